@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+/// A private copy of a working database in a temporary folder that lives as long as this
+/// object, for work that must leave the original exactly as it is. The original is only
+/// ever read: copied as a file when nothing is pending in its journal, otherwise read
+/// through a read-only connection that writes a consistent snapshot of it.
+class WorkingCopy
+{
+public:
+    enum class Outcome {
+        Made,
+        Missing,  ///< no file at the source path
+        Unusable, ///< the source cannot be read as a database (see errorString())
+    };
+
+    WorkingCopy() = default;
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+    /// Copies the database at `source`. On Made, filePath() names the copy; it may still
+    /// lack tables, which the caller checks once it has opened it.
+    Outcome make(const QString& source);
+
+    QString filePath() const { return m_path; }
+    QString errorString() const { return m_error; }
+
+private:
+    bool copyFile(const QString& source);
+    bool copyThroughSqlite(const QString& source);
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_error;
+};
