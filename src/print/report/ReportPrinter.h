@@ -29,6 +29,35 @@ PrintOutcome printToDefault(const Prepared& report);
 /// The same on a given printer; a null printer means none is installed.
 PrintOutcome printTo(const Prepared& report, const QPrinterInfo& printer);
 
+/// A run of print jobs (receipts two to a sheet, one job a sheet): each job goes to the
+/// printer as it comes; where no printer is installed the jobs' pages are kept and written
+/// at the end into one PDF, all sheets in order, so that a house's receipts are one file.
+class PrintSpool
+{
+public:
+    /// `title` names the PDF; `printer` null means none is installed.
+    explicit PrintSpool(const QString& title,
+                        const QPrinterInfo& printer = QPrinterInfo::defaultPrinter());
+
+    bool toPrinter() const { return !m_printer.isNull(); }
+    /// Prints the job or keeps its pages; false (with lastOutcome()) when the printer
+    /// refused it.
+    bool send(const Prepared& job);
+    /// Jobs sent so far.
+    int jobs() const { return m_jobs; }
+    /// Ends the run: without a printer the kept pages go into the PDF (nothing when no job
+    /// came). The outcome to tell the operator: the PDF's, the printer's last failure, or
+    /// Printed.
+    PrintOutcome finish();
+    const PrintOutcome& lastOutcome() const { return m_last; }
+
+private:
+    QPrinterInfo m_printer;
+    Prepared m_kept;
+    PrintOutcome m_last;
+    int m_jobs = 0;
+};
+
 /// Tells the operator how printing went: nothing for a document that went to the
 /// printer, where the PDF is, or what failed.
 void tellOutcome(const PrintOutcome& outcome);
