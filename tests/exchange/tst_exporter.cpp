@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
-#include <tuple>
+#include <cstdio>
 #include <memory>
 #include <sys/resource.h>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 using Exchange::ExchangeFileNames;
@@ -32,31 +34,68 @@ const QDate Period(2024, 3, 1);
 
 // One consistent payer (NumT1 1) with one charge and one person, as the working tables
 // hold them: decimals in integer units, dates as ISO text.
-const QVariantMap BasePayer{
-    {u"T1_ID"_s, 1}, {u"NumT1"_s, 1}, {u"DateEdit"_s, u"2024-03-15"_s}, {u"DezID"_s, 117},
-    {u"DezVladID"_s, 117}, {u"MO"_s, 1}, {u"Name1"_s, u"Иванов"_s}, {u"Name2"_s, u"Иван"_s},
-    {u"Name3"_s, u"Иванович"_s}, {u"StreetID_BTI"_s, 2979652}, {u"HouseNum"_s, u"5"_s},
-    {u"StroenNum"_s, QVariant()}, {u"KorpNum"_s, u"2"_s}, {u"FlatNum"_s, u"12"_s},
-    {u"HouseID_BTI"_s, 4321}, {u"FlatID_BTI"_s, 98}, {u"ENumlsID"_s, 1234567890LL},
-    {u"Numls"_s, u"100-1"_s}, {u"Mes"_s, u"2024-03-01"_s}, {u"TypeOwnID"_s, 1},
-    {u"TypeOccupancyID"_s, 1}, {u"PplCntReg"_s, 1}, {u"SquareTotal"_s, 4550},
-    {u"SquareLive"_s, 3000}, {u"TypeLockID"_s, 0}, {u"TypeStoveID"_s, 1},
-    {u"SummaFull"_s, 7534}, {u"SummaWOBenefit"_s, 7000}, {u"SummaFullReg"_s, 7534},
-    {u"SummaWOBenefitReg"_s, 7000}, {u"ColMesDebts"_s, 15}};
+const QVariantMap BasePayer{{u"T1_ID"_s, 1},
+                            {u"NumT1"_s, 1},
+                            {u"DateEdit"_s, u"2024-03-15"_s},
+                            {u"DezID"_s, 117},
+                            {u"DezVladID"_s, 117},
+                            {u"MO"_s, 1},
+                            {u"Name1"_s, u"Иванов"_s},
+                            {u"Name2"_s, u"Иван"_s},
+                            {u"Name3"_s, u"Иванович"_s},
+                            {u"StreetID_BTI"_s, 2979652},
+                            {u"HouseNum"_s, u"5"_s},
+                            {u"StroenNum"_s, QVariant()},
+                            {u"KorpNum"_s, u"2"_s},
+                            {u"FlatNum"_s, u"12"_s},
+                            {u"HouseID_BTI"_s, 4321},
+                            {u"FlatID_BTI"_s, 98},
+                            {u"ENumlsID"_s, 1234567890LL},
+                            {u"Numls"_s, u"100-1"_s},
+                            {u"Mes"_s, u"2024-03-01"_s},
+                            {u"TypeOwnID"_s, 1},
+                            {u"TypeOccupancyID"_s, 1},
+                            {u"PplCntReg"_s, 1},
+                            {u"SquareTotal"_s, 4550},
+                            {u"SquareLive"_s, 3000},
+                            {u"TypeLockID"_s, 0},
+                            {u"TypeStoveID"_s, 1},
+                            {u"SummaFull"_s, 7534},
+                            {u"SummaWOBenefit"_s, 7000},
+                            {u"SummaFullReg"_s, 7534},
+                            {u"SummaWOBenefitReg"_s, 7000},
+                            {u"ColMesDebts"_s, 15}};
 
-const QVariantMap BaseCharge{
-    {u"T1_ID"_s, 1}, {u"T2_ID"_s, 1}, {u"NumT2"_s, 1}, {u"ServiceID"_s, 1}, {u"PostID"_s, 5},
-    {u"Volume"_s, 1250}, {u"Tariff"_s, 1390}, {u"SummaService"_s, 7534},
-    {u"SummaServiceWOBenefit"_s, 7000}, {u"SummaServiceReg"_s, 7534},
-    {u"SummaServiceWOBenefitReg"_s, 7000}, {u"TypeNachID"_s, 5}};
+const QVariantMap BaseCharge{{u"T1_ID"_s, 1},
+                             {u"T2_ID"_s, 1},
+                             {u"NumT2"_s, 1},
+                             {u"ServiceID"_s, 1},
+                             {u"PostID"_s, 5},
+                             {u"Volume"_s, 1250},
+                             {u"Tariff"_s, 1390},
+                             {u"SummaService"_s, 7534},
+                             {u"SummaServiceWOBenefit"_s, 7000},
+                             {u"SummaServiceReg"_s, 7534},
+                             {u"SummaServiceWOBenefitReg"_s, 7000},
+                             {u"TypeNachID"_s, 5}};
 
-const QVariantMap BasePerson{
-    {u"T1_ID"_s, 1}, {u"T3_ID"_s, 1}, {u"NumT3"_s, 1}, {u"NumberPeople"_s, 1},
-    {u"Name1"_s, u"Иванов"_s}, {u"Name2"_s, u"Иван"_s}, {u"Name3"_s, u"Иванович"_s},
-    {u"SNILS"_s, u"112-233-445 95"_s}, {u"BirthDate"_s, u"1970-03-09"_s}, {u"Sex"_s, u"М"_s},
-    {u"Relation"_s, u"Сам"_s}, {u"RelationOwnID"_s, 1}, {u"SquareShare"_s, 4550},
-    {u"TypeRegID"_s, 1}, {u"DateRegStart"_s, u"2000-02-01"_s}, {u"DateRegEnd"_s, QVariant()},
-    {u"PrFactLiveID"_s, 1}};
+const QVariantMap BasePerson{{u"T1_ID"_s, 1},
+                             {u"T3_ID"_s, 1},
+                             {u"NumT3"_s, 1},
+                             {u"NumberPeople"_s, 1},
+                             {u"Name1"_s, u"Иванов"_s},
+                             {u"Name2"_s, u"Иван"_s},
+                             {u"Name3"_s, u"Иванович"_s},
+                             {u"SNILS"_s, u"112-233-445 95"_s},
+                             {u"BirthDate"_s, u"1970-03-09"_s},
+                             {u"Sex"_s, u"М"_s},
+                             {u"Relation"_s, u"Сам"_s},
+                             {u"RelationOwnID"_s, 1},
+                             {u"SquareShare"_s, 4550},
+                             {u"TypeRegID"_s, 1},
+                             {u"DateRegStart"_s, u"2000-02-01"_s},
+                             {u"DateRegEnd"_s, QVariant()},
+                             {u"PrFactLiveID"_s, 1}};
 
 // The three records above as the export writes them on 02.04.2024 for organisation 117
 // and March 2024.
@@ -203,6 +242,73 @@ private:
     bool m_active = false;
 };
 
+/// The entries of a folder, hidden ones too, by bare name with their bytes.
+using Files = QMap<QString, QByteArray>;
+
+Files folderState(const QString& folder)
+{
+    Files files;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        files.insert(entry.fileName(),
+                     entry.isDir() ? QByteArray("<folder>") : readAll(entry.filePath()));
+    return files;
+}
+
+/// Makes `folder` hold exactly `files`: the state a stopped run left, put back.
+bool setFolderState(const QString& folder, const Files& files)
+{
+    if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder))
+        return false;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile file(QDir(folder).filePath(it.key()));
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            return false;
+    }
+    return true;
+}
+
+/// What sets `actual` apart from `expected`, empty when they are the same; `where` names
+/// the moment for the failure message.
+QString difference(const Files& actual, const Files& expected, const QString& where = QString())
+{
+    QStringList parts;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!actual.contains(it.key()))
+            parts << u"missing "_s + it.key();
+        else if (actual.value(it.key()) != it.value())
+            parts << u"other bytes in "_s + it.key() + u": "_s +
+                         QString::fromLatin1(actual.value(it.key()).left(40));
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            parts << u"unexpected "_s + it.key();
+    }
+    return parts.isEmpty() ? QString() : where + u": "_s + parts.join(u"; "_s);
+}
+
+bool systemRename(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool failingRename(const QString&, const QString&)
+{
+    errno = EIO;
+    return false;
+}
+
+/// A rename that notes the folder as a stop right before and right after it would leave it.
+Exchange::RenameFunction recordingRename(const QString& folder, QList<Files>& stops)
+{
+    return [folder, &stops](const QString& from, const QString& to) {
+        stops << folderState(folder);
+        const bool renamed = systemRename(from, to);
+        stops << folderState(folder);
+        return renamed;
+    };
+}
 } // namespace
 
 class TestExporter : public QObject
@@ -240,6 +346,15 @@ private Q_SLOTS:
     void failedWriteLeavesNoPartialFile();
     void failingDeviceStopsTheRun();
 
+    void failedRenameKeepsTheOldSet_data();
+    void failedRenameKeepsTheOldSet();
+    void stoppedRunIsSettledByTheNext_data();
+    void stoppedRunIsSettledByTheNext();
+    void leftoversAreSettled_data();
+    void leftoversAreSettled();
+    void oneFileForTwoNamesIsRefused_data();
+    void oneFileForTwoNamesIsRefused();
+
     void summary();
     void checkSumFormat_data();
     void checkSumFormat();
@@ -254,6 +369,10 @@ private:
     bool insertStatement();
     WriteResult write(const ExchangeFileNames& names);
     Exchange::ExportStamp stamp() const;
+    /// The three files of an earlier statement under `names`, by bare name.
+    static Files oldSet(const ExchangeFileNames& names);
+    /// The three files this statement writes, by bare name.
+    Files newSet();
 
     std::unique_ptr<TestDatabase> m_t;
     Recorder m_rec;
@@ -312,6 +431,21 @@ WriteResult TestExporter::write(const ExchangeFileNames& names)
     return Exporter(m_t->db()).write(names, stamp(), m_rec);
 }
 
+Files TestExporter::oldSet(const ExchangeFileNames& names)
+{
+    return {{QFileInfo(names.payers).fileName(), "old I\r\n"},
+            {QFileInfo(names.charges).fileName(), "old II\r\n"},
+            {QFileInfo(names.persons).fileName(), "old III\r\n"}};
+}
+
+Files TestExporter::newSet()
+{
+    const QString folder = path(u"reference/"_s);
+    if (!QDir().mkpath(folder) || write(namesIn(folder)).outcome != WriteResult::Outcome::Written)
+        return {{u"reference"_s, "not written"}};
+    return folderState(folder);
+}
+
 // --- Names -----------------------------------------------------------------------------
 
 void TestExporter::standardNames_data()
@@ -320,10 +454,12 @@ void TestExporter::standardNames_data()
     QTest::addColumn<QDate>("period");
     QTest::addColumn<QString>("payers");
 
-    QTest::newRow("117, March 2024") << QVariant(117) << QDate(2024, 3, 1) << u"P1_117_032024.TXT"_s;
-    QTest::newRow("1204, December 2026") << QVariant(1204) << QDate(2026, 12, 1) << u"P1_1204_122026.TXT"_s;
-    QTest::newRow("code as text with leading zeros") << QVariant(u"0117"_s) << QDate(2024, 3, 1)
-                                                     << u"P1_117_032024.TXT"_s;
+    QTest::newRow("117, March 2024")
+        << QVariant(117) << QDate(2024, 3, 1) << u"P1_117_032024.TXT"_s;
+    QTest::newRow("1204, December 2026")
+        << QVariant(1204) << QDate(2026, 12, 1) << u"P1_1204_122026.TXT"_s;
+    QTest::newRow("code as text with leading zeros")
+        << QVariant(u"0117"_s) << QDate(2024, 3, 1) << u"P1_117_032024.TXT"_s;
 }
 
 void TestExporter::standardNames()
@@ -332,7 +468,8 @@ void TestExporter::standardNames()
     QFETCH(QDate, period);
     QFETCH(QString, payers);
 
-    const ExchangeFileNames names = Exchange::standardFileNames(u"/some/folder/"_s, organisation, period);
+    const ExchangeFileNames names =
+        Exchange::standardFileNames(u"/some/folder/"_s, organisation, period);
     QCOMPARE(names.payers, u"/some/folder/"_s + payers);
     QCOMPARE(names.charges, u"/some/folder/P2"_s + payers.mid(2));
     QCOMPARE(names.persons, u"/some/folder/P3"_s + payers.mid(2));
@@ -421,8 +558,9 @@ void TestExporter::counts()
     counts = exporter.countRecords();
     QVERIFY(!counts.anyEmpty());
     QCOMPARE(counts.total(), 4);
-    QCOMPARE(Exchange::emptyTableMessage(),
-             u"Файлы не могут быть сформированы, так так в каждом из трех файлов должна быть хотя бы одна запись."_s);
+    QCOMPARE(
+        Exchange::emptyTableMessage(),
+        u"Файлы не могут быть сформированы, так так в каждом из трех файлов должна быть хотя бы одна запись."_s);
 }
 
 // --- Checks ----------------------------------------------------------------------------
@@ -433,29 +571,44 @@ void TestExporter::checks_data()
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QStringList>("findings");
 
-    const QString duplicate = u"Совпадение основных полей у нескольких записей (\"Месяц\", \"Код плательщика\" или \"Лицевой счет\")"_s;
-    const QString payerField = u"Не заполнено одно из обязательных полей в сведениях о потребителе услуг."_s;
-    const QString chargeField = u"Не заполнено одно из обязательных полей в сведениях о начислениях."_s;
-    const QString personField = u"Не заполнено одно из обязательных полей в сведениях о проживающих."_s;
+    const QString duplicate =
+        u"Совпадение основных полей у нескольких записей (\"Месяц\", \"Код плательщика\" или \"Лицевой счет\")"_s;
+    const QString payerField =
+        u"Не заполнено одно из обязательных полей в сведениях о потребителе услуг."_s;
+    const QString chargeField =
+        u"Не заполнено одно из обязательных полей в сведениях о начислениях."_s;
+    const QString personField =
+        u"Не заполнено одно из обязательных полей в сведениях о проживающих."_s;
     const QString noCharges = u"Отсутствуют записи о начислениях для потребителя услуг."_s;
-    const QString noPersons = u"Отсутствуют записи о лицах, совместно проживающих с потребителем услуг."_s;
+    const QString noPersons =
+        u"Отсутствуют записи о лицах, совместно проживающих с потребителем услуг."_s;
     const QString sums = u"Сумма (суммы) общая не совпадает с суммой по услугам."_s;
     const QString registration = u"Дата регистрации превышает текущую дату более чем на месяц."_s;
 
     // A second payer (NumT1 7) with its own charge and person, otherwise like the first.
     const QString second =
-        u"INSERT INTO SvedPotreb_T1 SELECT 2, 7, DezID, DezVladID, MO, Name1, Name2, Name3, StreetID_BTI, HouseNum, "
-        "KorpNum, StroenNum, FlatNum, HouseID_BTI, FlatID_BTI, ENumlsID, Numls, '2024-02-01', TypeOwnID, "
-        "TypeOccupancyID, PplCntReg, SquareTotal, SquareLive, TypeLockID, TypeStoveID, SummaFull, SummaWOBenefit, "
+        u"INSERT INTO SvedPotreb_T1 SELECT 2, 7, DezID, DezVladID, MO, Name1, Name2, Name3, "
+        u"StreetID_BTI, HouseNum, "
+        "KorpNum, StroenNum, FlatNum, HouseID_BTI, FlatID_BTI, ENumlsID, Numls, '2024-02-01', "
+        "TypeOwnID, "
+        "TypeOccupancyID, PplCntReg, SquareTotal, SquareLive, TypeLockID, TypeStoveID, SummaFull, "
+        "SummaWOBenefit, "
         "SummaFullReg, SummaWOBenefitReg, ColMesDebts, DateEdit FROM SvedPotreb_T1 WHERE T1_ID = 1"_s;
     const QString secondDetails =
         u"INSERT INTO SvedNach_T2 SELECT 2, 1, 8, ServiceID, PostID, Volume, Tariff, SummaService, "
-        "SummaServiceWOBenefit, SummaServiceReg, SummaServiceWOBenefitReg, TypeNachID FROM SvedNach_T2;"
-        "INSERT INTO SvedPotrebRelations_T3 SELECT 2, 1, 9, NumberPeople, Name1, Name2, Name3, SNILS, BirthDate, "
-        "Sex, Relation, RelationOwnID, SquareShare, TypeRegID, DateRegStart, DateRegEnd, PrFactLiveID "
+        "SummaServiceWOBenefit, SummaServiceReg, SummaServiceWOBenefitReg, TypeNachID FROM "
+        "SvedNach_T2;"
+        "INSERT INTO SvedPotrebRelations_T3 SELECT 2, 1, 9, NumberPeople, Name1, Name2, Name3, "
+        "SNILS, BirthDate, "
+        "Sex, Relation, RelationOwnID, SquareShare, TypeRegID, DateRegStart, DateRegEnd, "
+        "PrFactLiveID "
         "FROM SvedPotrebRelations_T3"_s;
-    const auto payer = [](const QString& set) { return QStringList{u"UPDATE SvedPotreb_T1 SET "_s + set}; };
-    const auto charge = [](const QString& set) { return QStringList{u"UPDATE SvedNach_T2 SET "_s + set}; };
+    const auto payer = [](const QString& set) {
+        return QStringList{u"UPDATE SvedPotreb_T1 SET "_s + set};
+    };
+    const auto charge = [](const QString& set) {
+        return QStringList{u"UPDATE SvedNach_T2 SET "_s + set};
+    };
     const auto person = [](const QString& set) {
         return QStringList{u"UPDATE SvedPotrebRelations_T3 SET "_s + set};
     };
@@ -463,10 +616,12 @@ void TestExporter::checks_data()
     QTest::newRow("consistent") << QStringList() << Today << QStringList();
 
     // 1: payer code and account, whatever the month.
-    QTest::newRow("1 same code and account") << QStringList{second, secondDetails} << Today
-                                             << QStringList{finding(1, 1, duplicate), finding(1, 7, duplicate)};
+    QTest::newRow("1 same code and account")
+        << QStringList{second, secondDetails} << Today
+        << QStringList{finding(1, 1, duplicate), finding(1, 7, duplicate)};
     QTest::newRow("1 same code, other account")
-        << QStringList{second, secondDetails, u"UPDATE SvedPotreb_T1 SET Numls = '100-2' WHERE T1_ID = 2"_s}
+        << QStringList{second, secondDetails,
+                       u"UPDATE SvedPotreb_T1 SET Numls = '100-2' WHERE T1_ID = 2"_s}
         << Today << QStringList();
     QTest::newRow("1 NULL account is never a duplicate")
         << QStringList{second, secondDetails, u"UPDATE SvedPotreb_T1 SET Numls = NULL"_s} << Today
@@ -496,32 +651,39 @@ void TestExporter::checks_data()
     for (const auto& [name, set] : missingPayerFields)
         QTest::newRow(name) << payer(set) << Today << QStringList{finding(1, 1, payerField)};
     QTest::newRow("2 lock 0, code without account, block only, 0,01 m2")
-        << payer(u"TypeLockID = 0, Numls = NULL, HouseNum = NULL, StroenNum = NULL, SquareTotal = 1, SquareLive = 1"_s)
+        << payer(
+               u"TypeLockID = 0, Numls = NULL, HouseNum = NULL, StroenNum = NULL, SquareTotal = 1, SquareLive = 1"_s)
         << Today << QStringList();
-    QTest::newRow("2 account without code") << payer(u"ENumlsID = NULL"_s) << Today << QStringList();
+    QTest::newRow("2 account without code")
+        << payer(u"ENumlsID = NULL"_s) << Today << QStringList();
 
     // 3 and 4.
-    QTest::newRow("3 ServiceID 0") << charge(u"ServiceID = 0"_s) << Today
-                                   << QStringList{finding(2, 1, chargeField),
-                                                  finding(2, 1, u"Услуга №0 отсутствует в справочнике услуг."_s)};
-    QTest::newRow("3 ServiceID NULL") << charge(u"ServiceID = NULL"_s) << Today
-                                      << QStringList{finding(2, 1, chargeField)};
-    QTest::newRow("3 Volume NULL") << charge(u"Volume = NULL"_s) << Today << QStringList{finding(2, 1, chargeField)};
-    QTest::newRow("3 TypeNachID NULL") << charge(u"TypeNachID = NULL"_s) << Today
-                                       << QStringList{finding(2, 1, chargeField)};
-    QTest::newRow("3 PostID NULL is allowed") << charge(u"PostID = NULL"_s) << Today << QStringList();
-    QTest::newRow("4 Relation empty") << person(u"Relation = ''"_s) << Today << QStringList{finding(3, 1, personField)};
-    QTest::newRow("4 Name2 blank") << person(u"Name2 = ' '"_s) << Today << QStringList{finding(3, 1, personField)};
-    QTest::newRow("4 SquareShare NULL") << person(u"SquareShare = NULL"_s) << Today
-                                        << QStringList{finding(3, 1, personField)};
-    QTest::newRow("4 Name3 and SNILS empty are allowed") << person(u"Name3 = '', SNILS = NULL"_s) << Today
-                                                         << QStringList();
+    QTest::newRow("3 ServiceID 0")
+        << charge(u"ServiceID = 0"_s) << Today
+        << QStringList{finding(2, 1, chargeField),
+                       finding(2, 1, u"Услуга №0 отсутствует в справочнике услуг."_s)};
+    QTest::newRow("3 ServiceID NULL")
+        << charge(u"ServiceID = NULL"_s) << Today << QStringList{finding(2, 1, chargeField)};
+    QTest::newRow("3 Volume NULL")
+        << charge(u"Volume = NULL"_s) << Today << QStringList{finding(2, 1, chargeField)};
+    QTest::newRow("3 TypeNachID NULL")
+        << charge(u"TypeNachID = NULL"_s) << Today << QStringList{finding(2, 1, chargeField)};
+    QTest::newRow("3 PostID NULL is allowed")
+        << charge(u"PostID = NULL"_s) << Today << QStringList();
+    QTest::newRow("4 Relation empty")
+        << person(u"Relation = ''"_s) << Today << QStringList{finding(3, 1, personField)};
+    QTest::newRow("4 Name2 blank")
+        << person(u"Name2 = ' '"_s) << Today << QStringList{finding(3, 1, personField)};
+    QTest::newRow("4 SquareShare NULL")
+        << person(u"SquareShare = NULL"_s) << Today << QStringList{finding(3, 1, personField)};
+    QTest::newRow("4 Name3 and SNILS empty are allowed")
+        << person(u"Name3 = '', SNILS = NULL"_s) << Today << QStringList();
 
     // 5 and 6: the payer's sums no longer compare with anything, so check 8 stays quiet.
     QTest::newRow("5 payer without charges") << QStringList{u"DELETE FROM SvedNach_T2"_s} << Today
                                              << QStringList{finding(1, 1, noCharges)};
-    QTest::newRow("6 payer without persons") << QStringList{u"DELETE FROM SvedPotrebRelations_T3"_s} << Today
-                                             << QStringList{finding(1, 1, noPersons)};
+    QTest::newRow("6 payer without persons") << QStringList{u"DELETE FROM SvedPotrebRelations_T3"_s}
+                                             << Today << QStringList{finding(1, 1, noPersons)};
 
     // 7.
     QTest::newRow("7 service not in the catalogue")
@@ -529,38 +691,44 @@ void TestExporter::checks_data()
         << QStringList{finding(2, 1, u"Услуга №9999 отсутствует в справочнике услуг."_s)};
 
     // 8: exact to the kopeck, each of the four sums.
-    QTest::newRow("8 SummaFull 0,01 more") << payer(u"SummaFull = 7535"_s) << Today
-                                           << QStringList{finding(1, 1, sums)};
+    QTest::newRow("8 SummaFull 0,01 more")
+        << payer(u"SummaFull = 7535"_s) << Today << QStringList{finding(1, 1, sums)};
     QTest::newRow("8 one charge's SummaServiceWOBenefitReg 0,01 less")
-        << charge(u"SummaServiceWOBenefitReg = 6999"_s) << Today << QStringList{finding(1, 1, sums)};
+        << charge(u"SummaServiceWOBenefitReg = 6999"_s) << Today
+        << QStringList{finding(1, 1, sums)};
     QTest::newRow("8 two charges add up")
         << QStringList{u"UPDATE SvedNach_T2 SET SummaService = 7000, SummaServiceReg = 7000"_s,
-                       u"INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, ServiceID, PostID, Volume, Tariff, "
-                       "SummaService, SummaServiceWOBenefit, SummaServiceReg, SummaServiceWOBenefitReg, TypeNachID) "
+                       u"INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, ServiceID, PostID, Volume, "
+                       u"Tariff, "
+                       "SummaService, SummaServiceWOBenefit, SummaServiceReg, "
+                       "SummaServiceWOBenefitReg, TypeNachID) "
                        "VALUES (1, 2, 2, 2, 0, 1000, 534, 534, 0, 534, 0, 5)"_s}
         << Today << QStringList();
-    QTest::newRow("8 NULL total is check 2's") << payer(u"SummaFull = NULL"_s) << Today
-                                               << QStringList{finding(1, 1, payerField)};
+    QTest::newRow("8 NULL total is check 2's")
+        << payer(u"SummaFull = NULL"_s) << Today << QStringList{finding(1, 1, payerField)};
 
     // 9: today plus one calendar month, clamped to the month's end.
-    QTest::newRow("9 exactly a month ahead") << person(u"DateRegStart = '2024-05-02'"_s) << Today << QStringList();
+    QTest::newRow("9 exactly a month ahead")
+        << person(u"DateRegStart = '2024-05-02'"_s) << Today << QStringList();
     QTest::newRow("9 a month and a day ahead") << person(u"DateRegStart = '2024-05-03'"_s) << Today
                                                << QStringList{finding(3, 1, registration)};
-    QTest::newRow("9 from 31 January: 29 February passes") << person(u"DateRegStart = '2024-02-29'"_s)
-                                                           << QDate(2024, 1, 31) << QStringList();
-    QTest::newRow("9 from 31 January: 1 March is reported") << person(u"DateRegStart = '2024-03-01'"_s)
-                                                            << QDate(2024, 1, 31)
-                                                            << QStringList{finding(3, 1, registration)};
+    QTest::newRow("9 from 31 January: 29 February passes")
+        << person(u"DateRegStart = '2024-02-29'"_s) << QDate(2024, 1, 31) << QStringList();
+    QTest::newRow("9 from 31 January: 1 March is reported")
+        << person(u"DateRegStart = '2024-03-01'"_s) << QDate(2024, 1, 31)
+        << QStringList{finding(3, 1, registration)};
 
     // Several at once come in the checks' order, whatever the records' order.
     QTest::newRow("order of the checks")
         << QStringList{u"UPDATE SvedPotrebRelations_T3 SET DateRegStart = '2030-01-01', Relation = NULL"_s,
                        u"UPDATE SvedNach_T2 SET ServiceID = 9999, Tariff = NULL"_s,
                        u"UPDATE SvedPotreb_T1 SET FlatNum = '', SummaFull = 1"_s}
-        << Today
-        << QStringList{finding(1, 1, payerField), finding(2, 1, chargeField), finding(3, 1, personField),
-                       finding(2, 1, u"Услуга №9999 отсутствует в справочнике услуг."_s),
-                       finding(1, 1, sums), finding(3, 1, registration)};
+        << Today << QStringList{finding(1, 1, payerField),
+                                finding(2, 1, chargeField),
+                                finding(3, 1, personField),
+                                finding(2, 1, u"Услуга №9999 отсутствует в справочнике услуг."_s),
+                                finding(1, 1, sums),
+                                finding(3, 1, registration)};
 }
 
 void TestExporter::checks()
@@ -627,22 +795,30 @@ void TestExporter::writtenFields_data()
     const QString t3 = u"UPDATE SvedPotrebRelations_T3 SET "_s;
 
     // What every line carries instead of the stored values.
-    QTest::newRow("other DezID: the current organisation") << t1 + u"DezID = 1204"_s << 1 << 3 << u"117"_s;
-    QTest::newRow("stored month: the period, file I") << t1 + u"Mes = '2023-01-01'"_s << 1 << 15 << u"032024"_s;
-    QTest::newRow("stored month: the period, file II") << t1 + u"Mes = '2023-01-01'"_s << 2 << 5 << u"032024"_s;
-    QTest::newRow("stored month: the period, file III") << t1 + u"Mes = NULL"_s << 3 << 5 << u"032024"_s;
-    QTest::newRow("stored file date: today") << t1 + u"DateEdit = NULL"_s << 1 << 1 << u"02042024"_s;
+    QTest::newRow("other DezID: the current organisation")
+        << t1 + u"DezID = 1204"_s << 1 << 3 << u"117"_s;
+    QTest::newRow("stored month: the period, file I")
+        << t1 + u"Mes = '2023-01-01'"_s << 1 << 15 << u"032024"_s;
+    QTest::newRow("stored month: the period, file II")
+        << t1 + u"Mes = '2023-01-01'"_s << 2 << 5 << u"032024"_s;
+    QTest::newRow("stored month: the period, file III")
+        << t1 + u"Mes = NULL"_s << 3 << 5 << u"032024"_s;
+    QTest::newRow("stored file date: today")
+        << t1 + u"DateEdit = NULL"_s << 1 << 1 << u"02042024"_s;
 
     // Texts: trimmed, an empty one as one blank.
     QTest::newRow("empty text") << t1 + u"Name3 = ''"_s << 1 << 7 << u" "_s;
     QTest::newRow("NULL text") << t1 + u"Name3 = NULL"_s << 1 << 7 << u" "_s;
-    QTest::newRow("text with blanks around") << t1 + u"Name1 = '  Петров '"_s << 1 << 5 << u"Петров"_s;
+    QTest::newRow("text with blanks around")
+        << t1 + u"Name1 = '  Петров '"_s << 1 << 5 << u"Петров"_s;
     QTest::newRow("empty account, file I") << t1 + u"Numls = ''"_s << 1 << 14 << u" "_s;
     QTest::newRow("empty account, file II") << t1 + u"Numls = ''"_s << 2 << 3 << u" "_s;
     QTest::newRow("empty account, file III") << t1 + u"Numls = NULL"_s << 3 << 4 << u" "_s;
-    QTest::newRow("TAB inside a text") << t3 + u"Name3 = 'Иван' || char(9) || 'ович'"_s << 3 << 9 << u"Иван ович"_s;
+    QTest::newRow("TAB inside a text")
+        << t3 + u"Name3 = 'Иван' || char(9) || 'ович'"_s << 3 << 9 << u"Иван ович"_s;
     QTest::newRow("empty sex") << t3 + u"Sex = ''"_s << 3 << 11 << u" "_s;
-    QTest::newRow("relation with blanks around") << t3 + u"Relation = ' Сам '"_s << 3 << 12 << u"Сам"_s;
+    QTest::newRow("relation with blanks around")
+        << t3 + u"Relation = ' Сам '"_s << 3 << 12 << u"Сам"_s;
     QTest::newRow("SNILS of zeros") << t3 + u"SNILS = '000-000-000 00'"_s << 3 << 19 << u" "_s;
     QTest::newRow("SNILS NULL") << t3 + u"SNILS = NULL"_s << 3 << 19 << u" "_s;
 
@@ -663,9 +839,12 @@ void TestExporter::writtenFields_data()
 
     // Dates.
     QTest::newRow("no birth date") << t3 + u"BirthDate = NULL"_s << 3 << 10 << u"0"_s;
-    QTest::newRow("birth date 01.01.1901 counts as none") << t3 + u"BirthDate = '1901-01-01'"_s << 3 << 10 << u"0"_s;
-    QTest::newRow("birth date 02.01.1901") << t3 + u"BirthDate = '1901-01-02'"_s << 3 << 10 << u"02011901"_s;
-    QTest::newRow("end of registration") << t3 + u"DateRegEnd = '2025-01-31'"_s << 3 << 17 << u"31012025"_s;
+    QTest::newRow("birth date 01.01.1901 counts as none")
+        << t3 + u"BirthDate = '1901-01-01'"_s << 3 << 10 << u"0"_s;
+    QTest::newRow("birth date 02.01.1901")
+        << t3 + u"BirthDate = '1901-01-02'"_s << 3 << 10 << u"02011901"_s;
+    QTest::newRow("end of registration")
+        << t3 + u"DateRegEnd = '2025-01-31'"_s << 3 << 17 << u"31012025"_s;
 }
 
 void TestExporter::writtenFields()
@@ -690,24 +869,34 @@ void TestExporter::writtenFields()
 void TestExporter::recordOrder()
 {
     // Payers inserted out of order; the files follow DezID, DezVladID, ENumlsID, Numls, Mes.
-    const QList<std::tuple<int, int, int, qint64, QString>> payers{
-        {1, 1204, 117, 5, u"e1"_s}, {2, 117, 200, 1, u"e2"_s}, {3, 117, 117, 9, u"e3"_s},
-        {4, 117, 117, 2, u"e4x"_s}, {5, 117, 117, 2, u"e4a"_s}};
+    const QList<std::tuple<int, int, int, qint64, QString>> payers{{1, 1204, 117, 5, u"e1"_s},
+                                                                   {2, 117, 200, 1, u"e2"_s},
+                                                                   {3, 117, 117, 9, u"e3"_s},
+                                                                   {4, 117, 117, 2, u"e4x"_s},
+                                                                   {5, 117, 117, 2, u"e4a"_s}};
     for (const auto& [id, dez, owner, code, account] : payers) {
-        QVERIFY(insert(u"SvedPotreb_T1"_s, with(BasePayer, {{u"T1_ID"_s, id}, {u"NumT1"_s, id},
-                                                            {u"DezID"_s, dez}, {u"DezVladID"_s, owner},
-                                                            {u"ENumlsID"_s, code}, {u"Numls"_s, account}})));
+        QVERIFY(insert(u"SvedPotreb_T1"_s, with(BasePayer, {{u"T1_ID"_s, id},
+                                                            {u"NumT1"_s, id},
+                                                            {u"DezID"_s, dez},
+                                                            {u"DezVladID"_s, owner},
+                                                            {u"ENumlsID"_s, code},
+                                                            {u"Numls"_s, account}})));
         // Services 3 then 1, persons 2 then 1: written the other way round.
-        QVERIFY(insert(u"SvedNach_T2"_s, with(BaseCharge, {{u"T1_ID"_s, id}, {u"T2_ID"_s, 1}, {u"ServiceID"_s, 3}})));
-        QVERIFY(insert(u"SvedNach_T2"_s, with(BaseCharge, {{u"T1_ID"_s, id}, {u"T2_ID"_s, 2}, {u"ServiceID"_s, 1}})));
-        QVERIFY(insert(u"SvedPotrebRelations_T3"_s,
-                       with(BasePerson, {{u"T1_ID"_s, id}, {u"T3_ID"_s, 1}, {u"NumberPeople"_s, 2}})));
-        QVERIFY(insert(u"SvedPotrebRelations_T3"_s,
-                       with(BasePerson, {{u"T1_ID"_s, id}, {u"T3_ID"_s, 2}, {u"NumberPeople"_s, 1}})));
+        QVERIFY(insert(u"SvedNach_T2"_s,
+                       with(BaseCharge, {{u"T1_ID"_s, id}, {u"T2_ID"_s, 1}, {u"ServiceID"_s, 3}})));
+        QVERIFY(insert(u"SvedNach_T2"_s,
+                       with(BaseCharge, {{u"T1_ID"_s, id}, {u"T2_ID"_s, 2}, {u"ServiceID"_s, 1}})));
+        QVERIFY(
+            insert(u"SvedPotrebRelations_T3"_s,
+                   with(BasePerson, {{u"T1_ID"_s, id}, {u"T3_ID"_s, 1}, {u"NumberPeople"_s, 2}})));
+        QVERIFY(
+            insert(u"SvedPotrebRelations_T3"_s,
+                   with(BasePerson, {{u"T1_ID"_s, id}, {u"T3_ID"_s, 2}, {u"NumberPeople"_s, 1}})));
     }
     // A charge and a person whose payer is gone are not written.
     QVERIFY(insert(u"SvedNach_T2"_s, with(BaseCharge, {{u"T1_ID"_s, 99}, {u"Volume"_s, 777}})));
-    QVERIFY(insert(u"SvedPotrebRelations_T3"_s, with(BasePerson, {{u"T1_ID"_s, 99}, {u"Name2"_s, u"Сирота"_s}})));
+    QVERIFY(insert(u"SvedPotrebRelations_T3"_s,
+                   with(BasePerson, {{u"T1_ID"_s, 99}, {u"Name2"_s, u"Сирота"_s}})));
 
     const ExchangeFileNames names = namesIn(path(QString()) + u'/');
     const WriteResult result = write(names);
@@ -728,8 +917,8 @@ void TestExporter::recordOrder()
     QCOMPARE(fieldsOf(linesOf(names.payers), {14, 3}),
              (QStringList{u"e4a 117"_s, u"e4x 117"_s, u"e3 117"_s, u"e2 117"_s, u"e1 117"_s}));
     QCOMPARE(fieldsOf(linesOf(names.charges), {3, 6}),
-             (QStringList{u"e4a 1"_s, u"e4a 3"_s, u"e4x 1"_s, u"e4x 3"_s, u"e3 1"_s, u"e3 3"_s, u"e2 1"_s,
-                          u"e2 3"_s, u"e1 1"_s, u"e1 3"_s}));
+             (QStringList{u"e4a 1"_s, u"e4a 3"_s, u"e4x 1"_s, u"e4x 3"_s, u"e3 1"_s, u"e3 3"_s,
+                          u"e2 1"_s, u"e2 3"_s, u"e1 1"_s, u"e1 3"_s}));
     QCOMPARE(fieldsOf(linesOf(names.persons), {4, 6}).mid(0, 4),
              (QStringList{u"e4a 1"_s, u"e4a 2"_s, u"e4x 1"_s, u"e4x 2"_s}));
 }
@@ -768,8 +957,9 @@ void TestExporter::demoStatementRoundTrip()
     QVERIFY2(!demo.isEmpty(), "the demo statement is missing");
     const QDir samples = QFileInfo(demo).dir();
     ImportErrors importErrors;
-    Exchange::ImportResult imported = Exchange::Importer(m_t->db()).run(
-        demo, samples.filePath(u"P2_117_122026.TXT"_s), samples.filePath(u"P3_117_122026.TXT"_s), importErrors);
+    Exchange::ImportResult imported =
+        Exchange::Importer(m_t->db()).run(demo, samples.filePath(u"P2_117_122026.TXT"_s),
+                                          samples.filePath(u"P3_117_122026.TXT"_s), importErrors);
     QCOMPARE(imported.outcome, Exchange::ImportResult::Outcome::Completed);
     QCOMPARE(importErrors.rows, QStringList());
 
@@ -794,10 +984,12 @@ void TestExporter::demoStatementRoundTrip()
     // And they load back into the same records.
     TestDatabase again;
     QVERIFY2(again.isValid(), qPrintable(again.error()));
-    imported = Exchange::Importer(again.db()).run(names.payers, names.charges, names.persons, importErrors);
+    imported = Exchange::Importer(again.db())
+                   .run(names.payers, names.charges, names.persons, importErrors);
     QCOMPARE(imported.outcome, Exchange::ImportResult::Outcome::Completed);
     QCOMPARE(importErrors.rows, QStringList());
-    QCOMPARE(dump(again.db(), u"SvedPotreb_T1"_s, u"T1_ID"_s), dump(m_t->db(), u"SvedPotreb_T1"_s, u"T1_ID"_s));
+    QCOMPARE(dump(again.db(), u"SvedPotreb_T1"_s, u"T1_ID"_s),
+             dump(m_t->db(), u"SvedPotreb_T1"_s, u"T1_ID"_s));
     QCOMPARE(dump(again.db(), u"SvedNach_T2"_s, u"T1_ID, T2_ID"_s),
              dump(m_t->db(), u"SvedNach_T2"_s, u"T1_ID, T2_ID"_s));
     QCOMPARE(dump(again.db(), u"SvedPotrebRelations_T3"_s, u"T1_ID, T3_ID"_s),
@@ -813,7 +1005,8 @@ void TestExporter::missingFolderCreatesNothing()
     QCOMPARE(result.outcome, WriteResult::Outcome::NotCreated);
     QVERIFY(!result.created());
     QCOMPARE(result.file, FileKind::Payers);
-    QCOMPARE(result.message, u"Ошибка создания файла, содержащего сведения о плательщике за услуги."_s);
+    QCOMPARE(result.message,
+             u"Ошибка создания файла, содержащего сведения о плательщике за услуги."_s);
     QVERIFY(!QFileInfo::exists(path(u"none"_s)));
 }
 
@@ -833,16 +1026,19 @@ void TestExporter::fileThatCannotBeCreatedLeavesOthersUntouched()
     const WriteResult result = write(names);
     QCOMPARE(result.outcome, WriteResult::Outcome::NotCreated);
     QCOMPARE(result.file, FileKind::Persons);
-    QCOMPARE(result.message,
-             u"Ошибка создания файла, содержащего сведения о лицах, которые учитываются при расчете."_s);
+    QCOMPARE(
+        result.message,
+        u"Ошибка создания файла, содержащего сведения о лицах, которые учитываются при расчете."_s);
     QCOMPARE(readAll(names.payers), QByteArray("old statement\r\n"));
     QVERIFY(!QFileInfo::exists(names.charges));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(names.payers).fileName()});
 
-    const QStringList creation{
-        Exchange::creationFailedMessage(FileKind::Payers), Exchange::creationFailedMessage(FileKind::Charges)};
-    QCOMPARE(creation, (QStringList{u"Ошибка создания файла, содержащего сведения о плательщике за услуги."_s,
-                                    u"Ошибка создания файла, содержащего сведения о начислениях за услуги."_s}));
+    const QStringList creation{Exchange::creationFailedMessage(FileKind::Payers),
+                               Exchange::creationFailedMessage(FileKind::Charges)};
+    QCOMPARE(
+        creation,
+        (QStringList{u"Ошибка создания файла, содержащего сведения о плательщике за услуги."_s,
+                     u"Ошибка создания файла, содержащего сведения о начислениях за услуги."_s}));
 }
 
 void TestExporter::failedWriteLeavesNoPartialFile()
@@ -904,17 +1100,246 @@ void TestExporter::failingDeviceStopsTheRun()
     QVERIFY(persons.data().isEmpty());
 }
 
+// --- Replacing the set -----------------------------------------------------------------
+
+void TestExporter::failedRenameKeepsTheOldSet_data()
+{
+    QTest::addColumn<bool>("olds");       ///< the folder holds an earlier set
+    QTest::addColumn<int>("failAt");      ///< the rename that fails, from 1
+    QTest::addColumn<bool>("persistent"); ///< every rename after it fails too
+
+    // With an earlier set the three old files go aside first, then the three new ones
+    // take their names; without one only the three new ones are renamed.
+    for (const bool olds : {true, false}) {
+        for (int failAt = 1; failAt <= (olds ? 6 : 3); ++failAt) {
+            for (const bool persistent : {false, true}) {
+                const QString name =
+                    u"%1, rename %2 fails %3"_s.arg(olds ? u"old set"_s : u"no files"_s)
+                        .arg(failAt)
+                        .arg(persistent ? u"from then on"_s : u"once"_s);
+                QTest::newRow(qPrintable(name)) << olds << failAt << persistent;
+            }
+        }
+    }
+}
+
+void TestExporter::failedRenameKeepsTheOldSet()
+{
+    QFETCH(bool, olds);
+    QFETCH(int, failAt);
+    QFETCH(bool, persistent);
+    QVERIFY(insertStatement());
+    const Files after = newSet();
+    const QString folder = path(u"out/"_s);
+    const ExchangeFileNames names = namesIn(folder);
+    const Files before = olds ? oldSet(names) : Files();
+    QVERIFY(setFolderState(folder, before));
+
+    Exporter exporter(m_t->db());
+    int calls = 0;
+    exporter.setRenameFunction(
+        [&calls, failAt, persistent](const QString& from, const QString& to) {
+            ++calls;
+            return calls == failAt || (persistent && calls > failAt) ? failingRename(from, to)
+                                                                     : systemRename(from, to);
+        });
+    const WriteResult result = exporter.write(names, stamp(), m_rec);
+
+    QCOMPARE(result.outcome, WriteResult::Outcome::Failed);
+    QVERIFY(result.created());
+    QCOMPARE(result.records, (std::array<qint64, 3>{1, 1, 1}));
+    const std::array<QString, 3> finals = {names.payers, names.charges, names.persons};
+    const int kind = (failAt - 1) % 3;
+    QCOMPARE(int(result.file), kind + 1);
+    // The system's reason in the operator's words.
+    QVERIFY2(result.message.startsWith(u"Ошибка записи в файл\r\n"_s + finals[kind] + u"\r\n"_s +
+                                       u"ошибка ввода-вывода диска"_s +
+                                       u"\r\nФайлы не сформированы."_s),
+             qPrintable(result.message));
+    // An old file already set aside cannot go back while renames keep failing: the
+    // operator is told, and the folder keeps the record that puts it back.
+    const bool restoreFails = persistent && olds && failAt >= 2;
+    QCOMPARE(
+        result.message.contains(u"\r\nНе удалось вернуть на место прежние файлы обмена:\r\n"_s),
+        restoreFails);
+    if (restoreFails) {
+        QVERIFY(!difference(folderState(folder), before).isEmpty());
+        // Neither is anything written while that record cannot be settled.
+        Exporter blocked(m_t->db());
+        blocked.setRenameFunction(failingRename);
+        const WriteResult refused = blocked.write(names, stamp(), m_rec);
+        QCOMPARE(refused.outcome, WriteResult::Outcome::NotCreated);
+        QVERIFY2(
+            refused.message.startsWith(u"Не удалось вернуть на место прежние файлы обмена:\r\n"_s),
+            qPrintable(refused.message));
+        QVERIFY2(
+            refused.message.endsWith(
+                u"\r\nОни будут возвращены при следующем сохранении файлов с этими именами."_s),
+            qPrintable(refused.message));
+        QCOMPARE(Exporter::recoverInterruptedWrite(names).outcome,
+                 Exchange::RecoveryResult::Outcome::Recovered);
+    }
+    QCOMPARE(difference(folderState(folder), before), QString());
+
+    // The next run with working renames replaces the set whole.
+    QCOMPARE(write(names).outcome, WriteResult::Outcome::Written);
+    QCOMPARE(difference(folderState(folder), after), QString());
+}
+
+void TestExporter::stoppedRunIsSettledByTheNext_data()
+{
+    QTest::addColumn<bool>("olds");
+    QTest::newRow("over an earlier set") << true;
+    QTest::newRow("into an empty folder") << false;
+}
+
+void TestExporter::stoppedRunIsSettledByTheNext()
+{
+    // A kill is a stop between two steps: each state a run passes through is put into
+    // the folder as it was left, and a fresh exporter settles it.
+    QFETCH(bool, olds);
+    QVERIFY(insertStatement());
+    const Files after = newSet();
+    const QString folder = path(u"out/"_s);
+    const ExchangeFileNames names = namesIn(folder);
+    const Files before = olds ? oldSet(names) : Files();
+    QVERIFY(setFolderState(folder, before));
+
+    QList<Files> stops;
+    Exporter exporter(m_t->db());
+    exporter.setRenameFunction(recordingRename(folder, stops));
+    QCOMPARE(exporter.write(names, stamp(), m_rec).outcome, WriteResult::Outcome::Written);
+    QCOMPARE(difference(folderState(folder), after), QString());
+    QCOMPARE(stops.size(), 2 * (olds ? 6 : 3));
+
+    // A stop while the record of the replacement was being written: a record cut
+    // anywhere leaves the old set, as no old file was touched yet.
+    const Files beforeRenames = stops.first();
+    QCOMPARE(beforeRenames.size(), before.size() + 4);
+    QString journalName;
+    for (auto it = beforeRenames.cbegin(); it != beforeRenames.cend(); ++it) {
+        if (!before.contains(it.key()) && !it.key().endsWith(u".orbelon-new"_s))
+            journalName = it.key();
+    }
+    QVERIFY(!journalName.isEmpty());
+    const QByteArray record = beforeRenames.value(journalName);
+    for (qsizetype cut = 0; cut < record.size(); ++cut) {
+        Files cutShort = beforeRenames;
+        cutShort.insert(journalName, record.left(cut));
+        QVERIFY(setFolderState(folder, cutShort));
+        QCOMPARE(Exporter::recoverInterruptedWrite(names).outcome,
+                 Exchange::RecoveryResult::Outcome::Recovered);
+        QCOMPARE(difference(folderState(folder), before, u"record cut at %1"_s.arg(cut)),
+                 QString());
+    }
+
+    for (qsizetype s = 0; s < stops.size(); ++s) {
+        const QString where = u"stop %1"_s.arg(s);
+        // Settled on its own, as a tool may: the old set, since the new one was never
+        // reported written.
+        QVERIFY(setFolderState(folder, stops[s]));
+        QList<Files> recoveryStops;
+        QCOMPARE(Exporter::recoverInterruptedWrite(names, recordingRename(folder, recoveryStops))
+                     .outcome,
+                 Exchange::RecoveryResult::Outcome::Recovered);
+        QCOMPARE(difference(folderState(folder), before, where), QString());
+        // A stop while settling is settled the same way.
+        for (qsizetype r = 0; r < recoveryStops.size(); ++r) {
+            QVERIFY(setFolderState(folder, recoveryStops[r]));
+            QCOMPARE(Exporter::recoverInterruptedWrite(names).outcome,
+                     Exchange::RecoveryResult::Outcome::Recovered);
+            QCOMPARE(
+                difference(folderState(folder), before, where + u", recovery stop %1"_s.arg(r)),
+                QString());
+        }
+        // The next export into the folder: the new set and nothing else.
+        QVERIFY(setFolderState(folder, stops[s]));
+        QCOMPARE(write(names).outcome, WriteResult::Outcome::Written);
+        QCOMPARE(difference(folderState(folder), after, where), QString());
+    }
+}
+
+void TestExporter::leftoversAreSettled_data()
+{
+    QTest::addColumn<bool>("newFinals");        ///< the final names hold the new set, else the old
+    QTest::addColumn<QStringList>("leftovers"); ///< further files, each holding "leftover"
+    QTest::addColumn<bool>("recovered");        ///< something had to be settled
+
+    const ExchangeFileNames names = namesIn(QString());
+    const QStringList finals{names.payers, names.charges, names.persons};
+    QStringList unfinished, copies;
+    for (const QString& final : finals) {
+        unfinished << final + u".orbelon-new"_s;
+        copies << final + u".orbelon-old"_s;
+    }
+    QTest::newRow("nothing left") << false << QStringList() << false;
+    QTest::newRow("new files of a run stopped while writing")
+        << false << QStringList{unfinished[0], unfinished[1]} << true;
+    QTest::newRow("copies a finished replacement left") << true << copies << true;
+    QTest::newRow("one copy a finished replacement left") << true << QStringList{copies[2]} << true;
+}
+
+void TestExporter::leftoversAreSettled()
+{
+    QFETCH(bool, newFinals);
+    QFETCH(QStringList, leftovers);
+    QFETCH(bool, recovered);
+    QVERIFY(insertStatement());
+    const QString folder = path(u"out/"_s);
+    const ExchangeFileNames names = namesIn(folder);
+    const Files expected = newFinals ? newSet() : oldSet(names);
+    Files files = expected;
+    for (const QString& name : leftovers)
+        files.insert(name, "leftover");
+    QVERIFY(setFolderState(folder, files));
+
+    const Exchange::RecoveryResult result = Exporter::recoverInterruptedWrite(names);
+    QCOMPARE(result.outcome, recovered ? Exchange::RecoveryResult::Outcome::Recovered
+                                       : Exchange::RecoveryResult::Outcome::Nothing);
+    QCOMPARE(result.message, QString());
+    QCOMPARE(difference(folderState(folder), expected), QString());
+}
+
+void TestExporter::oneFileForTwoNamesIsRefused_data()
+{
+    QTest::addColumn<int>("kind");     ///< the file whose name repeats an earlier one
+    QTest::addColumn<QString>("name"); ///< relative to the output folder
+    QTest::newRow("file II under the name of file I") << 2 << u"P1_117_032024.TXT"_s;
+    QTest::newRow("file III under the name of file II, spelled otherwise")
+        << 3 << u"../out/./P2_117_032024.TXT"_s;
+}
+
+void TestExporter::oneFileForTwoNamesIsRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QVERIFY(insertStatement());
+    const QString folder = path(u"out/"_s);
+    ExchangeFileNames names = namesIn(folder);
+    const Files before = oldSet(names);
+    QVERIFY(setFolderState(folder, before));
+    (kind == 2 ? names.charges : names.persons) = folder + name;
+
+    const WriteResult result = write(names);
+    QCOMPARE(result.outcome, WriteResult::Outcome::NotCreated);
+    QCOMPARE(int(result.file), kind);
+    QCOMPARE(result.message, Exchange::creationFailedMessage(FileKind(kind)));
+    QCOMPARE(difference(folderState(folder), before), QString());
+}
+
 // --- Summary ---------------------------------------------------------------------------
 
 void TestExporter::summary()
 {
     QVERIFY(insertStatement());
-    QVERIFY(insert(u"SvedPotreb_T1"_s, with(BasePayer, {{u"T1_ID"_s, 2}, {u"SummaFull"_s, 123456789},
+    QVERIFY(insert(u"SvedPotreb_T1"_s, with(BasePayer, {{u"T1_ID"_s, 2},
+                                                        {u"SummaFull"_s, 123456789},
                                                         {u"SummaWOBenefit"_s, QVariant()}})));
-    QVERIFY(insert(u"SvedNach_T2"_s, with(BaseCharge, {{u"T2_ID"_s, 2}, {u"SummaService"_s, -34}})));
+    QVERIFY(
+        insert(u"SvedNach_T2"_s, with(BaseCharge, {{u"T2_ID"_s, 2}, {u"SummaService"_s, -34}})));
 
-    const Exchange::StatementSummary summary =
-        Exporter(m_t->db()).summary({u"/a/P1_117_032024.TXT"_s, u"/a/P2_117_032024.TXT"_s, u"P3_117_032024.TXT"_s});
+    const Exchange::StatementSummary summary = Exporter(m_t->db()).summary(
+        {u"/a/P1_117_032024.TXT"_s, u"/a/P2_117_032024.TXT"_s, u"P3_117_032024.TXT"_s});
     QCOMPARE(summary.error, QString());
     QCOMPARE(summary.files[0].name, u"P1_117_032024.TXT"_s);
     QCOMPARE(summary.files[0].records, 2);
@@ -948,7 +1373,8 @@ void TestExporter::checkSumFormat()
 {
     QFETCH(qint64, kopecks);
     QFETCH(QString, text);
-    QCOMPARE(Exchange::formatCheckSum(kopecks == -1 ? Decimal() : Decimal::fromUnits(kopecks, 2)), text);
+    QCOMPARE(Exchange::formatCheckSum(kopecks == -1 ? Decimal() : Decimal::fromUnits(kopecks, 2)),
+             text);
 }
 
 QTEST_GUILESS_MAIN(TestExporter)
