@@ -5,6 +5,8 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <memory>
+
 class QIODevice;
 class QPainter;
 
@@ -24,6 +26,41 @@ QPageLayout pageLayout(const QSizeF& pageSize);
 bool writePdf(const Prepared& report, const QString& path, QString* error = nullptr);
 /// The same into an open device.
 bool writePdf(const Prepared& report, QIODevice& device, QString* error = nullptr);
+
+/// A PDF file written page by page as documents come, for runs too long to hold all their
+/// pages at once (the receipts of a whole statement). The file is replaced only by a
+/// finished document; until then, and after any failure, it is left as it was.
+class PdfStream
+{
+public:
+    /// `title` names the document inside the PDF.
+    PdfStream(const QString& path, const QString& title);
+    ~PdfStream();
+    PdfStream(const PdfStream&) = delete;
+    PdfStream& operator=(const PdfStream&) = delete;
+
+    /// Adds the pages of `report`; false (with error()) when they could not be written,
+    /// after which nothing more is written.
+    bool add(const Prepared& report);
+    /// Pages written so far.
+    qsizetype pages() const { return m_pages; }
+    /// Ends the document and puts the file in place; false with error() when it could not,
+    /// or when no page came (emptyDocumentMessage()).
+    bool finish();
+    /// The operator's message for what failed.
+    QString error() const { return m_error; }
+
+private:
+    struct Writer;
+    bool fail(const QString& reason);
+
+    QString m_path;
+    QString m_title;
+    std::unique_ptr<Writer> m_writer;
+    qsizetype m_pages = 0;
+    bool m_failed = false;
+    QString m_error;
+};
 
 /// A document without a page is neither printed nor written.
 QString emptyDocumentMessage();
