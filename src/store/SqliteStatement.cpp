@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,7 +51,7 @@ SqliteStatement::~SqliteStatement()
 void SqliteStatement::fail()
 {
     m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
-    m_errorCode = sqlite3_errcode(m_db);
+    m_errorCode = sqlite3_extended_errcode(m_db);
 }
 
 bool SqliteStatement::valuesRefused() const
@@ -58,6 +59,19 @@ bool SqliteStatement::valuesRefused() const
     const int code = m_errorCode & 0xff;
     return code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_RANGE ||
            code == SQLITE_TOOBIG;
+}
+
+bool SqliteStatement::rowRefused() const
+{
+    switch (m_errorCode) {
+    case SQLITE_CONSTRAINT_CHECK:
+    case SQLITE_CONSTRAINT_NOTNULL:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SqliteStatement::bindInt64(int index, std::int64_t value)
@@ -85,11 +99,13 @@ void SqliteStatement::bindText(int index, QStringView text)
     }
     // UTF-8 as SQLite itself would make it from UTF-16; a text with a surrogate goes
     // through SQLite's own conversion, so that what is stored never depends on this path.
-    buffer->resize(size_t(text.size()) * 3);
+    buffer->resize(size_t(text.size()) * 3 + 1);
     char* out = buffer->data();
+    bool nul = false;
     for (const QChar qc : text) {
         const char16_t ch = qc.unicode();
         if (ch < 0x80) {
+            nul = nul || ch == 0;
             *out++ = char(ch);
         } else if (ch < 0x800) {
             *out++ = char(0xC0 | (ch >> 6));
@@ -104,7 +120,12 @@ void SqliteStatement::bindText(int index, QStringView text)
             *out++ = char(0x80 | (ch & 0x3F));
         }
     }
-    sqlite3_bind_text(m_statement, index, buffer->data(), int(out - buffer->data()), SQLITE_STATIC);
+    // Ended by a NUL and bound without a length, SQLite knows the text ends there: the
+    // length() and date() of the columns' CHECKs then read it in place instead of copying
+    // it to add the NUL. A text with a NUL of its own keeps its length.
+    *out = '\0';
+    sqlite3_bind_text(m_statement, index, buffer->data(), nul ? int(out - buffer->data()) : -1,
+                      SQLITE_STATIC);
 }
 
 void SqliteStatement::bindValue(int index, const QVariant& value)
@@ -174,8 +195,8 @@ void SqliteStatement::bindValue(int index, const QVariant& value)
         buffer->assign({char('0' + year / 1000), char('0' + year / 100 % 10),
                         char('0' + year / 10 % 10), char('0' + year % 10), '-',
                         char('0' + month / 10), char('0' + month % 10), '-', char('0' + day / 10),
-                        char('0' + day % 10)});
-        sqlite3_bind_text(m_statement, index, buffer->data(), int(buffer->size()), SQLITE_STATIC);
+                        char('0' + day % 10), '\0'});
+        sqlite3_bind_text(m_statement, index, buffer->data(), -1, SQLITE_STATIC);
         return;
     }
     default:
@@ -210,9 +231,10 @@ bool SqliteStatement::exec()
     m_errorCode = 0;
     const int rc = sqlite3_step(m_statement);
     const bool done = rc == SQLITE_DONE || rc == SQLITE_ROW;
-    m_changes = done ? sqlite3_changes64(m_db) : 0;
     if (!done)
         fail();
+    // A statement stopped by a constraint counts what it stored before the stop.
+    m_changes = done || rowRefused() ? sqlite3_changes64(m_db) : 0;
     sqlite3_reset(m_statement);
     return done;
 }
@@ -285,6 +307,88 @@ bool SqliteStatement::isNull(int column) const
 std::int64_t SqliteStatement::int64(int column) const
 {
     return sqlite3_column_int64(m_statement, column);
+}
+
+BatchInsert::BatchInsert(Database& db, const QString& table, const QStringList& columns,
+                         std::vector<int> row, int maxRows)
+    : m_db(db)
+    , m_head(u"INSERT OR FAIL INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES"_s)
+    , m_row(std::move(row))
+    , m_statements(size_t(std::max(maxRows, 1)))
+{
+    for (const int parameter : m_row)
+        m_parametersPerRow = std::max(m_parametersPerRow, parameter);
+}
+
+BatchInsert::~BatchInsert() = default;
+
+SqliteStatement* BatchInsert::statement(int rows)
+{
+    std::unique_ptr<SqliteStatement>& statement = m_statements[size_t(rows - 1)];
+    if (statement)
+        return statement.get();
+    // Parameters are numbered, never values written in: the text is the same for any data.
+    QString sql = m_head;
+    for (int r = 0; r < rows; ++r) {
+        sql += r == 0 ? u"\n("_s : u",\n("_s;
+        for (size_t i = 0; i < m_row.size(); ++i) {
+            if (i > 0)
+                sql += u", "_s;
+            sql += u'?' + QString::number(r * m_parametersPerRow + m_row[i]);
+        }
+        sql += u')';
+    }
+    auto prepared = std::make_unique<SqliteStatement>(m_db, sql);
+    if (!prepared->isValid()) {
+        m_error = prepared->errorText();
+        return nullptr;
+    }
+    statement = std::move(prepared);
+    return statement.get();
+}
+
+bool BatchInsert::store(size_t count, const Bind& bind, const Test& skip, const Tell& refused)
+{
+    std::vector<size_t> rows;
+    rows.reserve(m_statements.size());
+    size_t next = 0;
+    while (next < count) {
+        rows.clear();
+        for (; next < count && rows.size() < m_statements.size(); ++next) {
+            if (!skip(next))
+                rows.push_back(next);
+        }
+        // Rows of the batch after a refused one: the statement never reached them.
+        size_t from = 0;
+        while (from < rows.size()) {
+            const int batch = int(rows.size() - from);
+            SqliteStatement* insert = statement(batch);
+            if (!insert)
+                return false;
+            for (int r = 0; r < batch; ++r)
+                bind(*insert, r * m_parametersPerRow, rows[from + size_t(r)]);
+            if (insert->exec())
+                break;
+            if (batch == 1 && insert->valuesRefused()) {
+                refused(rows[from]);
+                break;
+            }
+            // Only a constraint's stop tells the row. Any other refusal of a statement of
+            // several rows (a value of a type its column refuses, which the callers' values
+            // never are) may have stored an unknown part of them: a failure, not a guess.
+            if (!insert->rowRefused()) {
+                m_error = insert->errorText().trimmed();
+                return false;
+            }
+            const size_t stopped = from + size_t(insert->changes());
+            refused(rows[stopped]);
+            from = stopped + 1;
+            // What the refusal changed for the rows after it (the caller may skip them now).
+            while (from < rows.size() && skip(rows[from]))
+                ++from;
+        }
+    }
+    return true;
 }
 
 ScopedSqlFunction::ScopedSqlFunction(Database& db, const char* name, int argumentCount, Body body)

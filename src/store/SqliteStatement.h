@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QStringList>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,11 +44,15 @@ public:
     bool exec();
     /// Makes the statement ready to run again; the binds stay.
     void reset();
-    /// The rows the last exec() wrote.
+    /// The rows the last exec() wrote (see rowRefused() for a failed one).
     std::int64_t changes() const { return m_changes; }
     /// The last failure was the database refusing the bound values (a CHECK, a type, a
     /// range or a size), not the database itself failing.
     bool valuesRefused() const;
+    /// The last failure was a constraint of the table (a CHECK, NOT NULL or a key) stopping
+    /// the statement at a row; changes() then counts the rows an INSERT OR FAIL stored
+    /// before it.
+    bool rowRefused() const;
 
     /// Binds a named parameter (":Name"); false when the statement has none of that name.
     bool bindValue(const QString& name, const QVariant& value);
@@ -75,6 +81,54 @@ private:
     QString m_error;
     int m_errorCode = 0;
     std::int64_t m_changes = 0;
+};
+
+/// Stores rows of one table many to a statement: INSERT OR FAIL INTO T (A, B, ...) VALUES
+/// (...), (...), written out for 1 to maxRows() rows, each row's parameters numbered on
+/// from the row before. SQLite's own work for every run of a statement (opening the cursors
+/// of the table and its indexes, allocating its buffers) costs more than storing a row.
+/// OR FAIL keeps the rows stored before a refused one, so no statement journal is needed:
+/// with the default ABORT every statement of several rows would copy each page it changes
+/// before changing it.
+class BatchInsert
+{
+public:
+    /// Binds row `row` (0 = the first of store()'s rows) into `statement` at parameters
+    /// base + 1, base + 2 ...
+    using Bind = std::function<void(SqliteStatement& statement, int base, size_t row)>;
+    using Test = std::function<bool(size_t row)>;
+    using Tell = std::function<void(size_t row)>;
+
+    /// `columns` of `table` get the parameters `row`, numbered from 1 for one row (a number
+    /// may repeat: {1, 2, 2} binds parameter 2 to two columns). Names come from the
+    /// program, never from input.
+    BatchInsert(Database& db, const QString& table, const QStringList& columns,
+                std::vector<int> row, int maxRows);
+    ~BatchInsert();
+    BatchInsert(const BatchInsert&) = delete;
+    BatchInsert& operator=(const BatchInsert&) = delete;
+
+    int maxRows() const { return int(m_statements.size()); }
+    /// Whether the statements can be prepared; errorText() tells why not.
+    bool isValid() { return statement(1) != nullptr; }
+    QString errorText() const { return m_error; }
+
+    /// Stores rows 0 to count - 1 in order. A row for which skip(row) holds when its turn
+    /// comes is left out; a row the table refuses (a CHECK, NOT NULL or a key) goes to
+    /// refused(row), and the rows after it go on. False when the database itself failed
+    /// (errorText() tells why); what was stored before stays, for the caller's transaction
+    /// to keep or take back.
+    bool store(size_t count, const Bind& bind, const Test& skip, const Tell& refused);
+
+private:
+    SqliteStatement* statement(int rows);
+
+    Database& m_db;
+    QString m_head;
+    std::vector<int> m_row;
+    int m_parametersPerRow = 0;
+    std::vector<std::unique_ptr<SqliteStatement>> m_statements;
+    QString m_error;
 };
 
 /// An SQL function of integers on the run's connection for as long as this object lives:
