@@ -15,7 +15,9 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -701,23 +703,18 @@ public:
     {
         if (m_current && m_position < m_current->count)
             return &m_current->rows[size_t(m_position++)];
-        std::unique_lock lock(m_mutex);
-        if (m_current) {
-            m_free.push_back(m_current);
-            m_current = nullptr;
-            m_changed.notify_all();
-        }
-        m_changed.wait(lock, [this] { return !m_filled.empty() || m_finished; });
-        if (m_filled.empty()) {
-            if (!m_exception.isEmpty())
-                throw CommonFnc::IoError(m_exception);
+        if (!advance())
             return nullptr;
-        }
-        m_current = m_filled.front();
-        m_filled.pop_front();
-        m_position = 0;
-        lock.unlock();
-        return m_current->count > 0 ? &m_current->rows[size_t(m_position++)] : next();
+        return &m_current->rows[size_t(m_position++)];
+    }
+
+    std::span<ParsedRow> nextBatch()
+    {
+        if (!(m_current && m_position < m_current->count) && !advance())
+            return {};
+        const int from = std::exchange(m_position, m_current->count);
+        return std::span<ParsedRow>(m_current->rows)
+            .subspan(size_t(from), size_t(m_current->count - from));
     }
 
     bool failed() const
@@ -737,6 +734,35 @@ private:
         std::vector<ParsedRow> rows;
         int count = 0;
     };
+
+    /// Gives the current batch back to the thread and takes the next one that holds lines;
+    /// false at the end.
+    bool advance()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_current) {
+            m_free.push_back(m_current);
+            m_current = nullptr;
+            m_changed.notify_all();
+        }
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_filled.empty() || m_finished; });
+            if (m_filled.empty()) {
+                if (!m_exception.isEmpty())
+                    throw CommonFnc::IoError(m_exception);
+                return false;
+            }
+            Batch* batch = m_filled.front();
+            m_filled.pop_front();
+            if (batch->count > 0) {
+                m_current = batch;
+                m_position = 0;
+                return true;
+            }
+            m_free.push_back(batch);
+            m_changed.notify_all();
+        }
+    }
 
     void run()
     {
@@ -810,6 +836,11 @@ ParsedLineReader::~ParsedLineReader() = default;
 ParsedRow* ParsedLineReader::next()
 {
     return m_worker->next();
+}
+
+std::span<ParsedRow> ParsedLineReader::nextBatch()
+{
+    return m_worker->nextBatch();
 }
 
 bool ParsedLineReader::failed() const

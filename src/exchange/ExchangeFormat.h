@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <span>
 
 class QIODevice;
 
@@ -148,6 +149,10 @@ public:
     /// after a read error (then failed() is true and errorString() tells why). Throws
     /// CommonFnc::IoError when the text cannot be decoded at all (no code page 866).
     ParsedRow* next();
+    /// The lines parsed next, in file order (the rest of the batch next() has begun, if
+    /// any): the caller's until the next call of either; empty at the end of the file or
+    /// after a read error. Throws as next() does.
+    std::span<ParsedRow> nextBatch();
     bool failed() const;
     QString errorString() const;
 

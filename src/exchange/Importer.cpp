@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,16 +42,18 @@ QString readFailedMessage(const QString& path, const QString& reason)
     return u"Ошибка чтения файла\r\n"_s + path + u"\r\n"_s + reason;
 }
 
-QString insertStatement(FileKind kind)
+/// Rows stored by one run of an INSERT (see BatchInsert).
+constexpr int RowsPerInsert = 64;
+
+/// The scratch table's INSERT of a line: every column in order, from parameter 1 on.
+std::unique_ptr<BatchInsert> scratchInsert(Database& db, FileKind kind)
 {
     const QStringList& columns = scratchColumns(kind);
-    QStringList placeholders;
-    placeholders.reserve(columns.size());
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        placeholders << u"?"_s + QString::number(i + 1);
-    // Table and column names come from the fixed layout tables, never from input.
-    return u"INSERT INTO "_s + scratchTable(kind) + u" ("_s + columns.join(u", "_s) +
-           u")\nVALUES ("_s + placeholders.join(u", "_s) + u")"_s;
+    std::vector<int> row(size_t(columns.size()));
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = int(i) + 1;
+    return std::make_unique<BatchInsert>(db, scratchTable(kind), columns, std::move(row),
+                                         RowsPerInsert);
 }
 
 const QString CheckNullSql = uR"(SELECT NumT1
@@ -75,13 +79,9 @@ const QString CheckOrganisationsSql = uR"(SELECT COUNT(*)
 FROM (SELECT DISTINCT t1.DezID
 FROM TMP_T1 t1))"_s;
 
-// Whether any charge line names a service the catalogue lacks (or none): the services of a
-// statement are few, so this is known long before every line has been matched.
-const QString AnyUnknownServiceSql = uR"(SELECT 1
-FROM (SELECT DISTINCT ServiceID FROM SvedNach_T2
-UNION
-SELECT ServiceID FROM TMP_T2) t2
-WHERE NOT EXISTS (SELECT 1 FROM Sprav_Services ss WHERE ss.ServiceID = t2.ServiceID)
+const QString ServiceKnownSql = uR"(SELECT 1
+FROM Sprav_Services
+WHERE ServiceID = ?1
 LIMIT 1)"_s;
 
 // A charge line is in SvedNach_T2 once for every payer it belongs to, or in TMP_T2 when it
@@ -141,23 +141,23 @@ const DetailTable& detailTable(FileKind kind)
     return kind == FileKind::Charges ? charges : persons;
 }
 
-QString detailInsertStatement(const DetailTable& detail)
+/// The working table's INSERT of a line for one payer: T1_ID (1), the line's number as its
+/// own key and number (2), then the columns of the line (3 on).
+std::unique_ptr<BatchInsert> detailInsert(Database& db, const DetailTable& detail)
 {
-    QStringList placeholders;
+    std::vector<int> row = {1, 2, 2};
     for (qsizetype i = 0; i < detail.columns.size(); ++i)
-        placeholders << u"?"_s + QString::number(i + 3);
-    // Table and column names come from the fixed tables above, never from input.
-    return u"INSERT INTO "_s + detail.table + u" (T1_ID, "_s + detail.idColumn + u", "_s +
-           detail.numberColumn + u", "_s + detail.columns.join(u", "_s) +
-           u")\nVALUES (?1, ?2, ?2, "_s + placeholders.join(u", "_s) + u")"_s;
+        row.push_back(int(i) + 3);
+    const QStringList columns =
+        QStringList{u"T1_ID"_s, detail.idColumn, detail.numberColumn} + detail.columns;
+    return std::make_unique<BatchInsert>(db, detail.table, columns, std::move(row), RowsPerInsert);
 }
 
 const QString ClearCountsSql = u"DELETE\nFROM TMP_T1Count"_s;
 
-// One count per payer through the persons' key (T1_ID first); a payer without persons
-// counts as one.
-const QString SetPersonsSql = uR"(UPDATE SvedPotreb_T1 SET PplCntReg = max(1,
-(SELECT COUNT(*) FROM SvedPotrebRelations_T3 t3 WHERE t3.T1_ID = SvedPotreb_T1.T1_ID)))"_s;
+// A payer without persons counts as one.
+const QString SetPersonsSql =
+    uR"(UPDATE SvedPotreb_T1 SET PplCntReg = max(1, ORBELON_PERSONS(T1_ID)))"_s;
 
 const QString StreetSql = uR"(SELECT StreetID_BTI
 FROM Sprav_Streets
@@ -191,11 +191,19 @@ public:
 private:
     bool countLines(const QStringList& paths);
     bool parseFile(FileKind kind, const QString& path);
-    void insertLine(FileKind kind, SqliteStatement& insert, qint64 n, ParsedRow& parsed);
-    void insertDetail(FileKind kind, SqliteStatement& scratch, qint64 n, ParsedRow& parsed);
-    /// Runs a bound insert of line `n`; a refusal is listed against the line, any other
-    /// failure stops the run. True when the row was stored.
-    bool store(SqliteStatement& insert, int file, qint64 n);
+    /// Puts line `n` in line for storing: into the scratch table, or for a line of file II
+    /// or III with payers, into the working table once for each. False when the database
+    /// failed.
+    bool queueLine(FileKind kind, qint64 n, ParsedRow& parsed);
+    /// Stores the queued rows, then tells what became of their lines, in line order. False
+    /// when the database failed.
+    bool storeQueued(FileKind kind);
+    struct QueuedRow;
+    bool storeRows(FileKind kind, BatchInsert& insert, std::vector<QueuedRow>& rows, bool detail);
+    void noteService(const QVariant& service);
+    bool anyUnknownService();
+    void bindRow(SqliteStatement& insert, int base, const QueuedRow& row, bool detail);
+    void tellQueued(FileKind kind);
     const std::vector<qint64>& payersOf(const ParsedRow& parsed);
     bool copyPayers();
     QVariant streetBtiCode(const QVariant& streetCode);
@@ -222,14 +230,44 @@ private:
     int m_step = 0;
     std::unique_ptr<Query> m_streetQuery;
     QHash<qint64, QVariant> m_streets;
+    /// A line read and waiting for its rows to be stored. What the listener hears of it
+    /// (its format errors, a refusal, the count of lines read) waits with it, so that the
+    /// error rows come in line order whatever the order of storing.
+    struct QueuedLine
+    {
+        qint64 number = 0;
+        ParsedRow* parsed = nullptr; ///< the reader's until its batch is done with
+        bool refused = false;
+    };
+    /// A row to store for a queued line (its index in m_queued); a working table's row
+    /// names its payer.
+    struct QueuedRow
+    {
+        int line = 0;
+        qint64 payer = 0;
+        bool stored = true; ///< false once refused or left out
+    };
+    std::vector<QueuedLine> m_queued;
+    std::vector<QueuedRow> m_scratchRows;
+    std::vector<QueuedRow> m_detailRows;
+    std::unique_ptr<BatchInsert> m_scratchInsert;
     /// Lines of file II and III go straight to the working table of their payers.
     std::unique_ptr<SqliteStatement> m_payersOfKey;
-    std::unique_ptr<SqliteStatement> m_detailInsert;
+    std::unique_ptr<BatchInsert> m_detailInsert;
     std::vector<int> m_detailSources;  ///< scratch column of each detail column
     std::array<int, 4> m_keySources{}; ///< scratch columns of ENumlsID, Numls, Mes, DezVladID
     /// The payers of the last key looked up: the lines of one payer follow each other.
     std::array<QVariant, 4> m_lastKey;
     std::vector<qint64> m_lastPayers;
+    /// Persons stored for each payer (by T1_ID), for the recount.
+    std::vector<qint32> m_personCounts;
+    /// The services the stored charge lines name, each to be looked up once in the
+    /// catalogue; a line without a service names none. Past MaxServicesNoted, every line is
+    /// looked up instead.
+    static constexpr size_t MaxServicesNoted = 4096;
+    std::set<qint64> m_services;
+    bool m_serviceMissing = false;
+    bool m_manyServices = false;
     /// Set when the database itself failed: the run stops there.
     QString m_databaseFailure;
 };
@@ -274,7 +312,9 @@ ImportResult Importer::Run::execute(const QStringList& paths)
                 recount();
                 stepDone();
                 // The lines are only in once they are committed; a full disk may show here.
-                if (!tx.commit()) {
+                if (!m_databaseFailure.isEmpty()) {
+                    parsed = false;
+                } else if (!tx.commit()) {
                     m_databaseFailure = m_db.errorString();
                     parsed = false;
                 }
@@ -328,20 +368,22 @@ bool Importer::Run::parseFile(FileKind kind, const QString& path)
         m_listener.failure(openFailedMessage(path, file.errorString()));
         return false;
     }
-    SqliteStatement insert(m_db, insertStatement(kind));
-    if (!insert.isValid()) {
-        m_databaseFailure = insert.errorText();
+    m_scratchInsert = scratchInsert(m_db, kind);
+    if (!m_scratchInsert->isValid()) {
+        m_databaseFailure = m_scratchInsert->errorText();
         return false;
     }
     if (kind != FileKind::Payers) {
         const DetailTable& detail = detailTable(kind);
-        m_detailInsert = std::make_unique<SqliteStatement>(m_db, detailInsertStatement(detail));
+        m_detailInsert = detailInsert(m_db, detail);
+        if (!m_detailInsert->isValid()) {
+            m_databaseFailure = m_detailInsert->errorText();
+            return false;
+        }
         m_payersOfKey = std::make_unique<SqliteStatement>(m_db, PayersOfKeySql);
-        for (const auto* statement : {m_detailInsert.get(), m_payersOfKey.get()}) {
-            if (!statement->isValid()) {
-                m_databaseFailure = statement->errorText();
-                return false;
-            }
+        if (!m_payersOfKey->isValid()) {
+            m_databaseFailure = m_payersOfKey->errorText();
+            return false;
         }
         const QStringList& columns = scratchColumns(kind);
         m_detailSources.clear();
@@ -356,20 +398,19 @@ bool Importer::Run::parseFile(FileKind kind, const QString& path)
 
     ParsedLineReader reader(kind, &file);
     qint64 n = 0;
-    qint64& read = m_result.read[size_t(int(kind) - 1)];
-    while (ParsedRow* parsed = reader.next()) {
-        ++n;
-        for (const QString& title : std::as_const(parsed->failedTitles))
-            addError(int(kind), n, u"Ошибка формата поля \""_s + title + u"\""_s);
-        if (kind == FileKind::Payers)
-            insertLine(kind, insert, n, *parsed);
-        else
-            insertDetail(kind, insert, n, *parsed);
-        if (!m_databaseFailure.isEmpty())
+    for (std::span<ParsedRow> lines = reader.nextBatch(); !lines.empty();
+         lines = reader.nextBatch()) {
+        for (ParsedRow& parsed : lines) {
+            if (!queueLine(kind, ++n, parsed))
+                return false;
+            if ((m_scratchRows.size() >= size_t(RowsPerInsert) ||
+                 m_detailRows.size() >= size_t(RowsPerInsert)) &&
+                !storeQueued(kind))
+                return false;
+        }
+        // The reader takes its rows back with the next batch.
+        if (!storeQueued(kind))
             return false;
-        read = n;
-        if (n % ProgressEvery == 0)
-            m_listener.linesRead(kind, n);
     }
     m_listener.linesRead(kind, n);
     if (reader.failed()) {
@@ -380,65 +421,148 @@ bool Importer::Run::parseFile(FileKind kind, const QString& path)
     return true;
 }
 
-void Importer::Run::insertLine(FileKind kind, SqliteStatement& insert, qint64 n, ParsedRow& parsed)
+bool Importer::Run::queueLine(FileKind kind, qint64 n, ParsedRow& parsed)
 {
-    const int file = int(kind);
-
-    const QStringList& columns = scratchColumns(kind);
+    m_queued.push_back({n, &parsed, false});
+    const int line = int(m_queued.size()) - 1;
     if (kind == FileKind::Payers) {
-        static const qsizetype street = columns.indexOf(u"StreetID_BTI"_s);
+        static const qsizetype street = scratchColumns(kind).indexOf(u"StreetID_BTI"_s);
         if (!parsed.streetCode.isNull())
             parsed.values[street] = streetBtiCode(parsed.streetCode);
-        if (!parsed.organisation.isNull())
-            m_result.lastOrganisation = parsed.organisation;
-        m_listener.payerLineRead(parsed.fileDate.toDate(), parsed.organisation);
-    }
-
-    // The line's number is the last column.
-    const int count = int(columns.size());
-    for (int i = 0; i < count - 1; ++i)
-        insert.bindValue(i + 1, parsed.values[i]);
-    insert.bindInt64(count, n);
-    store(insert, file, n);
-}
-
-bool Importer::Run::store(SqliteStatement& insert, int file, qint64 n)
-{
-    if (insert.exec())
+        m_scratchRows.push_back({line, 0});
         return true;
-    if (insert.valuesRefused())
-        addError(file, n, u"Ошибка записи строки"_s);
-    else
-        m_databaseFailure = insert.errorText().trimmed();
-    return false;
-}
-
-void Importer::Run::insertDetail(FileKind kind, SqliteStatement& scratch, qint64 n,
-                                 ParsedRow& parsed)
-{
-    const int file = int(kind);
-
+    }
     const std::vector<qint64>& payers = payersOf(parsed);
     if (!m_databaseFailure.isEmpty())
-        return;
+        return false;
     if (payers.empty()) {
         // Kept in the scratch table, where the checks see it and the database still
         // refuses what does not fit.
-        insertLine(kind, scratch, n, parsed);
-        return;
+        m_scratchRows.push_back({line, 0});
+        return true;
     }
     // The payer's key columns already passed the same checks in file I, so the working
     // table refuses a line exactly when the scratch table would.
-    SqliteStatement& insert = *m_detailInsert;
-    insert.bindInt64(2, n);
-    for (size_t i = 0; i < m_detailSources.size(); ++i)
-        insert.bindValue(int(i) + 3, parsed.values[m_detailSources[i]]);
-    for (const qint64 payer : payers) {
-        insert.bindInt64(1, payer);
-        // Copies of one line are refused alike: the first refusal is its one error row.
-        if (!store(insert, file, n))
-            return;
+    for (const qint64 payer : payers)
+        m_detailRows.push_back({line, payer});
+    return true;
+}
+
+bool Importer::Run::storeQueued(FileKind kind)
+{
+    if (!storeRows(kind, *m_scratchInsert, m_scratchRows, false) ||
+        (m_detailInsert && !storeRows(kind, *m_detailInsert, m_detailRows, true)))
+        return false;
+    tellQueued(kind);
+    return true;
+}
+
+bool Importer::Run::storeRows(FileKind kind, BatchInsert& insert, std::vector<QueuedRow>& rows,
+                              bool detail)
+{
+    const bool stored = insert.store(
+        rows.size(),
+        [&](SqliteStatement& statement, int base, size_t row) {
+            bindRow(statement, base, rows[row], detail);
+        },
+        [&](size_t row) {
+            // Copies of one line are refused alike: the first refusal is its one error row.
+            QueuedRow& queued = rows[row];
+            queued.stored = !m_queued[size_t(queued.line)].refused;
+            return !queued.stored;
+        },
+        [&](size_t row) {
+            rows[row].stored = false;
+            m_queued[size_t(rows[row].line)].refused = true;
+        });
+    if (!stored) {
+        m_databaseFailure = insert.errorText();
+        return false;
     }
+    static const qsizetype service = scratchColumns(FileKind::Charges).indexOf(u"ServiceID"_s);
+    for (const QueuedRow& row : rows) {
+        if (!row.stored)
+            continue;
+        if (kind == FileKind::Charges) {
+            noteService(m_queued[size_t(row.line)].parsed->values[service]);
+        } else if (kind == FileKind::Persons && detail && row.payer >= 0) {
+            if (size_t(row.payer) >= m_personCounts.size())
+                m_personCounts.resize(size_t(row.payer) + 1);
+            ++m_personCounts[size_t(row.payer)];
+        }
+    }
+    rows.clear();
+    return true;
+}
+
+void Importer::Run::noteService(const QVariant& service)
+{
+    if (service.isNull()) {
+        m_serviceMissing = true;
+        return;
+    }
+    if (m_manyServices)
+        return;
+    m_services.insert(service.toLongLong());
+    if (m_services.size() > MaxServicesNoted) {
+        m_manyServices = true;
+        m_services.clear();
+    }
+}
+
+bool Importer::Run::anyUnknownService()
+{
+    if (m_serviceMissing || m_manyServices)
+        return true;
+    SqliteStatement known(m_db, ServiceKnownSql);
+    for (const qint64 service : m_services) {
+        known.bindInt64(1, service);
+        const bool found = known.next();
+        known.reset();
+        if (!found)
+            return true;
+    }
+    return false;
+}
+
+void Importer::Run::bindRow(SqliteStatement& insert, int base, const QueuedRow& row, bool detail)
+{
+    const QueuedLine& line = m_queued[size_t(row.line)];
+    const QList<QVariant>& values = line.parsed->values;
+    if (detail) {
+        insert.bindInt64(base + 1, row.payer);
+        insert.bindInt64(base + 2, line.number);
+        for (size_t i = 0; i < m_detailSources.size(); ++i)
+            insert.bindValue(base + int(i) + 3, values[m_detailSources[i]]);
+        return;
+    }
+    // The line's number is the last column.
+    const int count = int(values.size());
+    for (int i = 0; i < count - 1; ++i)
+        insert.bindValue(base + i + 1, values[i]);
+    insert.bindInt64(base + count, line.number);
+}
+
+void Importer::Run::tellQueued(FileKind kind)
+{
+    const int file = int(kind);
+    qint64& read = m_result.read[size_t(file - 1)];
+    for (const QueuedLine& line : m_queued) {
+        const ParsedRow& parsed = *line.parsed;
+        for (const QString& title : parsed.failedTitles)
+            addError(file, line.number, u"Ошибка формата поля \""_s + title + u"\""_s);
+        if (kind == FileKind::Payers) {
+            if (!parsed.organisation.isNull())
+                m_result.lastOrganisation = parsed.organisation;
+            m_listener.payerLineRead(parsed.fileDate.toDate(), parsed.organisation);
+        }
+        if (line.refused)
+            addError(file, line.number, u"Ошибка записи строки"_s);
+        read = line.number;
+        if (line.number % ProgressEvery == 0)
+            m_listener.linesRead(kind, line.number);
+    }
+    m_queued.clear();
 }
 
 const std::vector<qint64>& Importer::Run::payersOf(const ParsedRow& parsed)
@@ -520,10 +644,10 @@ void Importer::Run::checkScratchTables()
         if (query.exec() && query.next() && query.value(0).toLongLong() > 1)
             addError(1, 0, u"Файл содержит сведения по нескольким организациям"_s);
     }
-    Query unknown(m_db, AnyUnknownServiceSql);
-    if (unknown.exec() && !unknown.next())
+    // The services of a statement are few: when the catalogue has every one, no line needs
+    // looking up.
+    if (!anyUnknownService())
         return;
-    unknown.finish();
     {
         Query query(m_db, CheckServicesSql);
         if (query.exec()) {
@@ -539,9 +663,24 @@ void Importer::Run::checkScratchTables()
 
 void Importer::Run::recount()
 {
-    // Each payer's number of persons comes from file III, never from file I. A failure
-    // here shows in the commit that follows.
-    runStatement(m_db, SetPersonsSql);
+    // Each payer's number of persons comes from file III, never from file I: the persons
+    // stored for it, counted as they were stored.
+    const ScopedSqlFunction persons(m_db, "ORBELON_PERSONS", 1,
+                                    [this](const ScopedSqlFunction::Argument* arguments) {
+                                        const qint64 payer = arguments[0].value_or(-1);
+                                        return ScopedSqlFunction::Argument(
+                                            payer >= 0 && size_t(payer) < m_personCounts.size()
+                                                ? m_personCounts[size_t(payer)]
+                                                : 0);
+                                    });
+    // Prepared only with the function in place.
+    SqliteStatement update(m_db, SetPersonsSql);
+    // A number beyond the column's range leaves every payer's number as the file gave it; the
+    // database failing fails the run.
+    if (!update.isValid())
+        m_databaseFailure = update.errorText();
+    else if (!update.exec() && !update.valuesRefused())
+        m_databaseFailure = update.errorText().trimmed();
 }
 
 void Importer::Run::countLoaded()

@@ -430,28 +430,46 @@ QByteArray chargeLines(int count)
 void TestExchangeFormat::parsedLineReaderKeepsOrder_data()
 {
     QTest::addColumn<int>("count");
-    // Around the sizes of the batches the reading thread hands over.
-    for (const int count : {0, 1, 255, 256, 257, 1024, 1500})
-        QTest::addRow("%d lines", count) << count;
+    QTest::addColumn<bool>("byBatch");
+    // Around the sizes of the batches the reading thread hands over; line by line, or
+    // a batch at a time after a first line taken alone.
+    for (const int count : {0, 1, 255, 256, 257, 1024, 1500}) {
+        QTest::addRow("%d lines", count) << count << false;
+        QTest::addRow("%d lines by batch", count) << count << true;
+    }
 }
 
 void TestExchangeFormat::parsedLineReaderKeepsOrder()
 {
     QFETCH(int, count);
+    QFETCH(bool, byBatch);
     QBuffer buffer;
     buffer.setData(chargeLines(count));
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     Exchange::ParsedLineReader reader(FileKind::Charges, &buffer);
     const qsizetype service = Exchange::scratchColumns(FileKind::Charges).indexOf(u"ServiceID"_s);
     int read = 0;
-    while (const Exchange::ParsedRow* row = reader.next()) {
+    const auto check = [&](const Exchange::ParsedRow& row) {
         ++read;
-        QCOMPARE(row->values.value(service), QVariant(qint64(read)));
-        QCOMPARE(row->failedTitles.size(), read % 7 == 0 ? 1 : 0);
+        QCOMPARE(row.values.value(service), QVariant(qint64(read)));
+        QCOMPARE(row.failedTitles.size(), read % 7 == 0 ? 1 : 0);
+    };
+    if (byBatch) {
+        if (const Exchange::ParsedRow* first = reader.next())
+            check(*first);
+        for (auto rows = reader.nextBatch(); !rows.empty(); rows = reader.nextBatch()) {
+            QVERIFY(rows.size() <= 256);
+            for (const Exchange::ParsedRow& row : rows)
+                check(row);
+        }
+    } else {
+        while (const Exchange::ParsedRow* row = reader.next())
+            check(*row);
     }
     QCOMPARE(read, count);
     QVERIFY(!reader.failed());
     QVERIFY(!reader.next());
+    QVERIFY(reader.nextBatch().empty());
 }
 
 void TestExchangeFormat::parsedLineReaderStopsAtReadError()

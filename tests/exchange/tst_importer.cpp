@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void sharedPayerKeyCopiesDetailsToEach();
     void manyDuplicateKeys();
     void detailLinesWithAndWithoutPayer();
+    void refusalsAmongManyLines();
     void detailsWithoutPayerAreNotCopied();
     void personsRecounted();
     void emptyFilesLoadNothing();
@@ -622,6 +624,75 @@ void TestImporter::detailLinesWithAndWithoutPayer()
     QCOMPARE(column(u"SELECT T3_ID FROM SvedPotrebRelations_T3"_s), QStringList{u"3"_s});
     QCOMPARE(column(u"SELECT PplCntReg FROM SvedPotreb_T1"_s), QStringList{u"1"_s});
     QCOMPARE(result.loaded, (std::array<qint64, 3>{1, 2, 1}));
+}
+
+void TestImporter::refusalsAmongManyLines()
+{
+    // Lines are stored many to a statement: a refused line among them, at the edges of
+    // such batches and of the reader's, next to others, or with a format error of its own,
+    // must take no other line with it and keep its error rows in line order. Payers 2 and 3
+    // share a key, so their lines go in twice and are refused once.
+    const QString k2 = u"100-2"_s;
+    const QString stranger = u"нет-такого"_s;
+    const QSet<int> refusedCharges{1, 2, 63, 64, 65, 66, 128, 129, 200, 255, 256, 257, 258, 300};
+    const QSet<int> badCharges{2, 64, 100, 257, 299};
+    const QSet<int> refusedPersons{1, 64, 65, 127, 128, 129, 140};
+    const QSet<int> badPersons{64, 66, 139};
+
+    QStringList charges, persons, expected;
+    QStringList stored;
+    QList<int> personsOf(4, 0);
+    const auto payersOf = [](int line) {
+        return line % 50 == 0 ? QList<int>{} : line % 3 == 0 ? QList<int>{2, 3} : QList<int>{1};
+    };
+    for (int line = 1; line <= 300; ++line) {
+        Changes changes{{3, line % 50 == 0 ? stranger : line % 3 == 0 ? k2 : u"100-1"_s}};
+        if (badCharges.contains(line)) {
+            changes << QPair{8, u"54.2"_s};
+            expected << formatError(2, line, u"Объем предоставленной услуги"_s);
+        }
+        if (refusedCharges.contains(line)) {
+            changes << QPair{9, u"1500000000"_s};
+            expected << error(2, line, u"Ошибка записи строки"_s);
+        } else {
+            for (const int payer : payersOf(line))
+                stored << u"%1:%2"_s.arg(payer).arg(line);
+        }
+        charges << chargeLine(changes);
+    }
+    for (int line = 1; line <= 140; ++line) {
+        Changes changes{{4, line % 50 == 0 ? stranger : line % 3 == 0 ? k2 : u"100-1"_s}};
+        if (badPersons.contains(line)) {
+            changes << QPair{14, u"22,75"_s};
+            expected << formatError(3, line, u"Доля площади"_s);
+        }
+        if (refusedPersons.contains(line)) {
+            changes << QPair{7, QString(36, u'Ы')};
+            expected << error(3, line, u"Ошибка записи строки"_s);
+        } else {
+            for (const int payer : payersOf(line))
+                ++personsOf[payer];
+        }
+        persons << personLine(changes);
+    }
+    const QString duplicate = u"Совпадение основных полей у нескольких записей: \"Организация\", "
+                              u"\"Месяц\", \"Код плательщика\" или \"Лицевой счет\""_s;
+    expected << error(1, 2, duplicate) << error(1, 3, duplicate);
+
+    const ImportResult result =
+        import({payerLine(), payerLine({{14, k2}}), payerLine({{14, k2}, {5, u"Петров"_s}})},
+               charges, persons);
+    QCOMPARE(m_rec.errors, expected);
+    QCOMPARE(result.read, (std::array<qint64, 3>{3, 300, 140}));
+    QCOMPARE(m_rec.reads, (QStringList{u"1:3"_s, u"2:100"_s, u"2:200"_s, u"2:300"_s, u"2:300"_s,
+                                       u"3:100"_s, u"3:140"_s}));
+    std::sort(stored.begin(), stored.end());
+    QCOMPARE(column(u"SELECT T1_ID || ':' || T2_ID FROM SvedNach_T2 ORDER BY 1"_s), stored);
+    QCOMPARE(column(u"SELECT PplCntReg FROM SvedPotreb_T1 ORDER BY T1_ID"_s),
+             (QStringList{QString::number(personsOf[1]), QString::number(personsOf[2]),
+                          QString::number(personsOf[3])}));
+    QCOMPARE(result.loaded, (std::array<qint64, 3>{3, stored.size(),
+                                                    personsOf[1] + personsOf[2] + personsOf[3]}));
 }
 
 void TestImporter::detailsWithoutPayerAreNotCopied()
