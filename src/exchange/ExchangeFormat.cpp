@@ -3,12 +3,15 @@
 #include "CommonFnc.h"
 #include "Decimal.h"
 #include "Schema.h"
+#include "SqliteStatement.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QIODevice>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -458,6 +461,91 @@ void appendField(QString& out, const FieldSpec& spec, const QVariant& value)
     }
 }
 
+// --- Writing straight from the database ---------------------------------------------------
+
+/// The one position the reader skips in the long layout: the number of persons of file I,
+/// which the export still writes.
+const FieldSpec& personsField()
+{
+    static const FieldSpec persons = field(QString(), u"PplCntReg"_s, FieldKind::Integer);
+    return persons;
+}
+
+void appendNumber(std::string& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void appendDigits(std::string& out, int value, int count)
+{
+    char digits[4];
+    for (int i = count - 1; i >= 0; --i) {
+        digits[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, size_t(count));
+}
+
+/// `count` decimal digits at `text`, or -1.
+int digitsAt(const char* text, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+/// The characters of well-formed UTF-8 into `text`; false for anything else (an overlong
+/// form, a surrogate, a cut sequence), which then goes the general way.
+bool decodeUtf8(QByteArrayView utf8, std::u32string& text)
+{
+    text.clear();
+    const auto* p = reinterpret_cast<const uchar*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p != end) {
+        const uchar lead = *p++;
+        if (lead < 0x80) {
+            text.push_back(lead);
+            continue;
+        }
+        int more = 0;
+        char32_t ch = 0;
+        char32_t least = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            more = 1;
+            ch = lead & 0x1F;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2;
+            ch = lead & 0x0F;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3;
+            ch = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            ch = (ch << 6) | (*p & 0x3F);
+        }
+        if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+            return false;
+        text.push_back(ch);
+    }
+    return true;
+}
+
+
 } // namespace
 
 // --- LineReader ----------------------------------------------------------------------
@@ -867,16 +955,13 @@ QString composeLine(FileKind kind, const QVariantMap& row)
 
 QString composeLine(FileKind kind, const QList<QVariant>& values)
 {
-    // The one position the reader skips in the long layout: the number of persons of
-    // file I, which the export still writes.
-    static const FieldSpec persons = field(QString(), u"PplCntReg"_s, FieldKind::Integer);
     const QList<FieldSpec>& specs = fields(kind, Layout::Long);
     QString line;
     line.reserve(256);
     for (qsizetype i = 0; i < specs.size(); ++i) {
         if (i > 0)
             line += u'\t';
-        const FieldSpec& spec = specs[i].kind == FieldKind::Skip ? persons : specs[i];
+        const FieldSpec& spec = specs[i].kind == FieldKind::Skip ? personsField() : specs[i];
         appendField(line, spec, i < values.size() ? values[i] : QVariant());
     }
     return line;
@@ -885,6 +970,143 @@ QString composeLine(FileKind kind, const QList<QVariant>& values)
 void writeLine(QIODevice& device, const QString& line)
 {
     CommonFnc::WriteOemLine(device, line);
+}
+
+// --- Writing straight from the database ---------------------------------------------------
+
+
+struct LineComposer::Field
+{
+    FieldSpec spec;
+    int column = -1;      ///< the query's column, or -1 when the field is the same in every line
+    std::string constant; ///< the field's bytes then
+};
+
+LineComposer::LineComposer(FileKind kind, const QStringList& columns, const QVariantMap& stamped)
+{
+    for (const FieldSpec& layoutSpec : fields(kind, Layout::Long)) {
+        const FieldSpec& spec = layoutSpec.kind == FieldKind::Skip ? personsField() : layoutSpec;
+        Field entry;
+        entry.spec = spec;
+        const auto stamp = stamped.constFind(spec.column);
+        entry.column = stamp == stamped.cend() ? int(columns.indexOf(spec.column)) : -1;
+        if (entry.column < 0) {
+            QString text;
+            appendField(text, spec, stamp == stamped.cend() ? QVariant() : *stamp);
+            entry.constant = CommonFnc::AnsiToOem(text).toStdString();
+        }
+        m_fields.push_back(std::move(entry));
+    }
+}
+
+LineComposer::~LineComposer() = default;
+
+void LineComposer::appendLine(const SqliteStatement& row, QByteArray& out)
+{
+    using Type = SqliteStatement::Type;
+    std::string& line = m_line;
+    line.clear();
+    for (size_t f = 0; f < m_fields.size(); ++f) {
+        if (f > 0)
+            line += '\t';
+        const Field& field = m_fields[f];
+        const int c = field.column;
+        if (c < 0) {
+            line += field.constant;
+            continue;
+        }
+        const FieldSpec& spec = field.spec;
+        const Type type = row.type(c);
+        switch (spec.kind) {
+        case FieldKind::Integer:
+        case FieldKind::StreetCode:
+        case FieldKind::PayerCode:
+            if (type == Type::Null) {
+                line += '0';
+                continue;
+            }
+            if (type == Type::Integer) {
+                appendNumber(line, row.int64(c));
+                continue;
+            }
+            break;
+        case FieldKind::Scaled:
+            if (type == Type::Null) {
+                line += '0';
+                continue;
+            }
+            if (type == Type::Integer) {
+                appendNumber(line, Decimal::fromUnits(row.int64(c), spec.columnScale)
+                                       .rescaled(spec.fileScale)
+                                       .units());
+                continue;
+            }
+            break;
+        case FieldKind::Text:
+            if (type == Type::Null) {
+                line += ' ';
+                continue;
+            }
+            if (type == Type::Text && decodeUtf8(row.utf8(c), m_text)) {
+                // Trimmed as QString::trimmed() does; a TAB or LF inside would shift every
+                // following field.
+                char32_t* begin = m_text.data();
+                char32_t* end = begin + m_text.size();
+                while (begin != end && QChar::isSpace(*begin))
+                    ++begin;
+                while (end != begin && QChar::isSpace(end[-1]))
+                    --end;
+                std::replace_if(begin, end, [](char32_t ch) { return ch == U'\t' || ch == U'\n'; },
+                                U' ');
+                if (spec.snils &&
+                    std::u32string_view(begin, size_t(end - begin)) == U"000-000-000 00")
+                    end = begin;
+                if (begin == end)
+                    line += ' ';
+                else
+                    CommonFnc::AppendOem(line, begin, end);
+                continue;
+            }
+            break;
+        case FieldKind::DateEdit:
+        case FieldKind::Date:
+        case FieldKind::Month:
+        case FieldKind::MonthStrict: {
+            if (type == Type::Null) {
+                line += '0';
+                continue;
+            }
+            // The stored form, "YYYY-MM-DD"; anything else is read the general way.
+            const QByteArrayView text = type == Type::Text ? row.utf8(c) : QByteArrayView();
+            if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+                break;
+            const int year = digitsAt(text.data(), 4);
+            const int month = digitsAt(text.data() + 5, 2);
+            const int day = digitsAt(text.data() + 8, 2);
+            if (year < 1000 || month < 0 || day < 0)
+                break;
+            const QDate date(year, month, day);
+            if (isMissingDate(date)) {
+                line += '0';
+                continue;
+            }
+            if (spec.kind == FieldKind::DateEdit || spec.kind == FieldKind::Date)
+                appendDigits(line, day, 2);
+            appendDigits(line, month, 2);
+            appendDigits(line, year, 4);
+            continue;
+        }
+        case FieldKind::Skip:
+            continue;
+        }
+        // A value stored in another form than the program stores it.
+        QString text;
+        appendField(text, spec, row.value(c));
+        const QByteArray bytes = CommonFnc::AnsiToOem(text);
+        line.append(bytes.constData(), size_t(bytes.size()));
+    }
+    line += "\r\n";
+    out.append(line.data(), qsizetype(line.size()));
 }
 
 } // namespace Exchange

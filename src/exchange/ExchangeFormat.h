@@ -9,9 +9,12 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <span>
 
 class QIODevice;
+class SqliteStatement;
 
 /// The three exchange files of a monthly statement: file I (payers), file II (charges),
 /// file III (persons). Tab-separated lines in code page 866, two layouts (short, read
@@ -178,5 +181,31 @@ QString composeLine(FileKind kind, const QList<QVariant>& values);
 
 /// Writes `line` in code page 866 followed by CR LF; throws CommonFnc::IoError on failure.
 void writeLine(QIODevice& device, const QString& line);
+
+/// Composes the long-layout lines of a file of `kind` straight from the rows of a query,
+/// in code page 866: every record of a statement passes here on its way out. Each line's
+/// bytes are those writeLine(composeLine(kind, values)) writes for the same values. The
+/// values SQLite holds in the form the program stores them (integers, texts, ISO dates)
+/// are composed from where SQLite keeps them; any other goes the way of composeLine.
+class LineComposer
+{
+public:
+    /// `columns` names the query's columns in order. A field whose column is in `stamped`
+    /// gets that value in every line; one whose column is in neither is empty.
+    LineComposer(FileKind kind, const QStringList& columns, const QVariantMap& stamped);
+    ~LineComposer();
+    LineComposer(const LineComposer&) = delete;
+    LineComposer& operator=(const LineComposer&) = delete;
+
+    /// Appends the line of `row`'s current row and its CR LF to `out`. Throws
+    /// CommonFnc::IoError as writeLine() does when the system has no code page 866.
+    void appendLine(const SqliteStatement& row, QByteArray& out);
+
+private:
+    struct Field;
+    std::vector<Field> m_fields;
+    std::u32string m_text; ///< a text field's characters, reused from line to line
+    std::string m_line;    ///< the line's bytes, reused
+};
 
 } // namespace Exchange

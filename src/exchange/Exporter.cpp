@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -604,21 +605,19 @@ CheckResult Exporter::checkBeforeExport(ExportListener& listener, const QDate& t
 WriteResult Exporter::write(QIODevice& payers, QIODevice& charges, QIODevice& persons,
                             const ExportStamp& stamp, ExportListener& listener)
 {
+    // Lines go to the device a few dozen kilobytes at a time.
+    constexpr qsizetype WriteBytes = 64 * 1024;
     WriteResult result;
     listener.writingStarted(countRecords().total());
     const std::array<QIODevice*, 3> devices = {&payers, &charges, &persons};
-    const QVariant today = stamp.today;
-    const QVariant period = stamp.period;
-    const QString dateEdit = u"DateEdit"_s;
-    const QString month = u"Mes"_s;
-    const QString organisation = u"DezID"_s;
     qint64 written = 0;
+    QByteArray bytes;
+    bytes.reserve(WriteBytes + 4096);
 
     for (size_t i = 0; i < Kinds.size(); ++i) {
         const FileKind kind = Kinds[i];
         result.file = kind;
-        // Every record of the statement passes here: read straight through SQLite, with
-        // the values Qt's driver would give.
+        // Every record of the statement passes here: read straight through SQLite.
         SqliteStatement query(m_db, exportQuery(kind));
         if (!query.isValid()) {
             result.outcome = WriteResult::Outcome::Failed;
@@ -628,36 +627,31 @@ WriteResult Exporter::write(QIODevice& payers, QIODevice& charges, QIODevice& pe
         QStringList queryColumns;
         for (int c = 0; c < query.columnCount(); ++c)
             queryColumns << query.columnName(c);
-        // One row of values for every record, in the order of the line's fields: the
-        // stamped values are put in once, and each query column knows the field it fills.
-        const QList<FieldSpec>& specs = fields(kind, Layout::Long);
-        QList<QVariant> row(specs.size());
-        std::vector<std::pair<int, qsizetype>> places;
-        for (qsizetype f = 0; f < specs.size(); ++f) {
-            const QString column =
-                specs[f].kind == FieldKind::Skip ? u"PplCntReg"_s : specs[f].column;
-            if (column == dateEdit)
-                row[f] = today;
-            else if (column == month)
-                row[f] = period;
-            else if (kind == FileKind::Payers && column == organisation)
-                row[f] = stamp.organisation;
-            else if (const qsizetype c = queryColumns.indexOf(column); c >= 0)
-                places.emplace_back(int(c), f);
-        }
-
-        while (query.next()) {
-            for (const auto& [column, place] : places)
-                row[place] = query.value(column);
-            try {
-                writeLine(*devices[i], composeLine(kind, row));
-            } catch (const CommonFnc::IoError& e) {
-                result.outcome = WriteResult::Outcome::Failed;
-                result.message = e.message();
-                return result;
+        // What every line carries in place of the stored values.
+        QVariantMap stamped{{u"DateEdit"_s, stamp.today}, {u"Mes"_s, stamp.period}};
+        if (kind == FileKind::Payers)
+            stamped.insert(u"DezID"_s, stamp.organisation);
+        try {
+            LineComposer composer(kind, queryColumns, stamped);
+            // A record counts as written once its line reached the device.
+            qint64 composed = 0;
+            const auto writeComposed = [&] {
+                CommonFnc::WriteOem(*devices[i], bytes);
+                bytes.clear();
+                result.records[i] += std::exchange(composed, 0);
+            };
+            while (query.next()) {
+                composer.appendLine(query, bytes);
+                ++composed;
+                if (bytes.size() >= WriteBytes)
+                    writeComposed();
+                listener.recordWritten(++written);
             }
-            ++result.records[i];
-            listener.recordWritten(++written);
+            writeComposed();
+        } catch (const CommonFnc::IoError& e) {
+            result.outcome = WriteResult::Outcome::Failed;
+            result.message = e.message();
+            return result;
         }
         const QString error = query.errorText();
         if (!error.isEmpty()) {

@@ -835,6 +835,13 @@ QByteArray AnsiToOem(const QString& text)
     return bytes;
 }
 
+void AppendOem(std::string& out, const char32_t* begin, const char32_t* end)
+{
+    const Cp866& table = cp866();
+    for (const char32_t* ch = begin; ch != end; ++ch)
+        out.push_back(table.encode(*ch));
+}
+
 QString OemToAnsi(const QByteArray& bytes)
 {
     QString text;
@@ -880,8 +887,12 @@ QString WriteFailureReason(const QString& reason, const QString& path)
 
 void WriteOemLine(QIODevice& device, const QString& text)
 {
-    const QByteArray line = AnsiToOem(text) + "\r\n";
-    if (device.write(line) != line.size())
+    WriteOem(device, AnsiToOem(text) + "\r\n");
+}
+
+void WriteOem(QIODevice& device, const QByteArray& bytes)
+{
+    if (device.write(bytes) != bytes.size())
         throw IoError(u"Ошибка записи в файл: %1"_s.arg(device.errorString()));
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <stdexcept>
+#include <string>
 
 class QIODevice;
 
@@ -216,6 +217,9 @@ QString WithTrailingBackslash(const QString& path);
 
 /// `text` in code page 866; a character it cannot hold becomes "?".
 QByteArray AnsiToOem(const QString& text);
+/// The characters (code points) from `begin` to `end` in code page 866, as AnsiToOem writes
+/// them, appended to `out`: for composing a file's bytes without a QString in between.
+void AppendOem(std::string& out, const char32_t* begin, const char32_t* end);
 /// Code page 866 bytes as text.
 QString OemToAnsi(const QByteArray& bytes);
 /// The same into `text`, reusing its buffer: for reading a file line by line.
@@ -228,5 +232,7 @@ QString WriteFailureReason(const QString& reason, const QString& path);
 /// Writes AnsiToOem(text) and CR LF to the open `device` (open it without
 /// QIODevice::Text). Throws IoError naming the device's error when the write fails.
 void WriteOemLine(QIODevice& device, const QString& text);
+/// Writes `bytes`, already in code page 866, to the open `device`; throws as WriteOemLine.
+void WriteOem(QIODevice& device, const QByteArray& bytes);
 
 } // namespace CommonFnc

@@ -63,6 +63,9 @@ public:
     /// next step; empty for NULL.
     QByteArrayView utf8(int column) const;
     bool isText(int column) const;
+    /// The type of a column's value in the current row.
+    enum class Type { Integer, Real, Text, Blob, Null };
+    Type type(int column) const;
     int columnCount() const;
     QString columnName(int column) const;
     /// A column of the current row as Qt's driver gives it: an integer as qlonglong, a real

@@ -1,5 +1,7 @@
 #include "CommonFnc.h"
 #include "ExchangeFormat.h"
+#include "SqliteStatement.h"
+#include "TestDatabase.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -239,6 +241,8 @@ private Q_SLOTS:
     void composeParseRoundTrip();
     void cyrillicRoundTripThroughCodePage866();
     void writeFailureThrows();
+    void composerWritesWhatComposeLineWrites_data();
+    void composerWritesWhatComposeLineWrites();
 };
 
 // --- Layouts -------------------------------------------------------------------------
@@ -900,6 +904,102 @@ void TestExchangeFormat::writeFailureThrows()
     } catch (const CommonFnc::IoError& error) {
         QVERIFY2(error.message().contains(u"нет места"_s), qPrintable(error.message()));
     }
+}
+
+void TestExchangeFormat::composerWritesWhatComposeLineWrites_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value"); ///< an SQL expression: what the database holds
+    QTest::addColumn<bool>("stamped");  ///< DateEdit and Mes stamped as the export does
+
+    const FileKind I = FileKind::Payers, II = FileKind::Charges, III = FileKind::Persons;
+    // The forms the program stores...
+    QTest::newRow("payer code") << I << u"ENumlsID"_s << u"1234567890"_s << true;
+    QTest::newRow("smallest integer") << I << u"ENumlsID"_s << u"-9223372036854775808"_s << true;
+    QTest::newRow("NULL integer") << I << u"MO"_s << u"NULL"_s << true;
+    QTest::newRow("number of persons") << I << u"PplCntReg"_s << u"4"_s << true;
+    QTest::newRow("negative money") << I << u"SummaWOBenefitReg"_s << u"-501"_s << true;
+    QTest::newRow("NULL money") << II << u"Volume"_s << u"NULL"_s << true;
+    QTest::newRow("tenths of a month") << I << u"ColMesDebts"_s << u"15"_s << true;
+    QTest::newRow("text") << III << u"Name1"_s << u"'Ёлкина-Щукина'"_s << true;
+    QTest::newRow("empty text") << III << u"Name2"_s << u"''"_s << true;
+    QTest::newRow("NULL text") << III << u"Name3"_s << u"NULL"_s << true;
+    QTest::newRow("blanks around") << III << u"Relation"_s << u"'  Дочь '"_s << true;
+    QTest::newRow("Unicode blanks around")
+        << III << u"Name1"_s << u"char(160, 12288) || 'Юрьев' || char(8232, 13)"_s << true;
+    QTest::newRow("only blanks") << I << u"KorpNum"_s << u"char(32, 9, 10)"_s << true;
+    QTest::newRow("TAB and LF inside") << I << u"HouseNum"_s << u"'1' || char(9) || '2' || char(10) || '3'"_s
+                                       << true;
+    QTest::newRow("NUL inside") << III << u"Name1"_s << u"'А' || char(0) || 'Б'"_s << true;
+    QTest::newRow("beyond code page 866") << III << u"Name1"_s << u"'Zoë ½ €'"_s << true;
+    QTest::newRow("beyond the BMP") << III << u"Name1"_s << u"'a' || char(128512) || 'b'"_s << true;
+    QTest::newRow("SNILS of zeros") << III << u"SNILS"_s << u"' 000-000-000 00 '"_s << true;
+    QTest::newRow("SNILS") << III << u"SNILS"_s << u"'112-233-445 95'"_s << true;
+    QTest::newRow("date") << III << u"BirthDate"_s << u"'2001-05-07'"_s << true;
+    QTest::newRow("date 01.01.1901") << III << u"BirthDate"_s << u"'1901-01-01'"_s << true;
+    QTest::newRow("date 02.01.1901") << III << u"DateRegStart"_s << u"'1901-01-02'"_s << true;
+    QTest::newRow("NULL date") << III << u"DateRegEnd"_s << u"NULL"_s << true;
+    QTest::newRow("stored month") << II << u"Mes"_s << u"'2024-11-01'"_s << false;
+    QTest::newRow("stored file date") << I << u"DateEdit"_s << u"'2024-04-02'"_s << false;
+    // ...and forms another program may have left.
+    QTest::newRow("number as text") << III << u"NumberPeople"_s << u"' 7 '"_s << true;
+    QTest::newRow("text for a number") << I << u"StreetID_BTI"_s << u"'улица'"_s << true;
+    QTest::newRow("real for a number") << III << u"RelationOwnID"_s << u"2.5"_s << true;
+    QTest::newRow("real money") << III << u"SquareShare"_s << u"22.75"_s << true;
+    QTest::newRow("money as text") << II << u"Tariff"_s << u"'1390'"_s << true;
+    QTest::newRow("number in a text") << III << u"Sex"_s << u"12"_s << true;
+    QTest::newRow("blob in a text") << III << u"Sex"_s << u"x'8041'"_s << true;
+    QTest::newRow("broken UTF-8") << III << u"Name2"_s << u"CAST(x'41C0AF42' AS TEXT)"_s << true;
+    QTest::newRow("UTF-8 of a surrogate") << III << u"Name2"_s << u"CAST(x'41EDA08042' AS TEXT)"_s
+                                          << true;
+    QTest::newRow("cut UTF-8") << III << u"Name2"_s << u"CAST(x'41D0' AS TEXT)"_s << true;
+    QTest::newRow("impossible date") << III << u"BirthDate"_s << u"'2024-02-30'"_s << true;
+    QTest::newRow("date and time") << III << u"BirthDate"_s << u"'2024-03-15 10:11:12'"_s << true;
+    QTest::newRow("date in another form") << III << u"BirthDate"_s << u"'15.03.2024'"_s << true;
+    QTest::newRow("date before 1000") << III << u"BirthDate"_s << u"'0999-01-01'"_s << true;
+    QTest::newRow("short date") << III << u"BirthDate"_s << u"'2024-3-15'"_s << true;
+    QTest::newRow("date as a number") << III << u"DateRegStart"_s << u"20240315"_s << true;
+}
+
+void TestExchangeFormat::composerWritesWhatComposeLineWrites()
+{
+    // The export composes its lines straight from SQLite; the result must be the bytes the
+    // general composer writes for the values Qt's driver gives, whatever the database holds.
+    QFETCH(FileKind, kind);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(bool, stamped);
+
+    TestDatabase t;
+    QVERIFY2(t.isValid(), qPrintable(t.error()));
+    const QVariantMap base = baseRow(kind);
+    QStringList select;
+    for (auto it = base.begin(); it != base.end(); ++it)
+        select << (it.key() == column ? value : u":"_s + it.key()) + u" AS "_s + it.key();
+    SqliteStatement row(t.db(), u"SELECT "_s + select.join(u", "_s));
+    QVERIFY2(row.isValid(), qPrintable(row.errorText()));
+    for (auto it = base.begin(); it != base.end(); ++it)
+        row.bindValue(u":"_s + it.key(), it.value());
+    QVERIFY2(row.next(), qPrintable(row.errorText()));
+
+    QStringList columns;
+    QVariantMap values;
+    for (int c = 0; c < row.columnCount(); ++c) {
+        columns << row.columnName(c);
+        values.insert(columns.last(), row.value(c));
+    }
+    QVariantMap stamps;
+    if (stamped) {
+        stamps = {{u"DateEdit"_s, QDate(2026, 12, 13)}, {u"Mes"_s, QDate(2026, 12, 1)}};
+        values.insert(stamps);
+    }
+    Exchange::LineComposer composer(kind, columns, stamps);
+    QByteArray composed;
+    composer.appendLine(row, composed);
+    composer.appendLine(row, composed); // a second line reuses the buffers
+    const QByteArray line = CommonFnc::AnsiToOem(Exchange::composeLine(kind, values)) + "\r\n";
+    QCOMPARE(composed, line + line);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFormat)
