@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,26 @@ constexpr std::array<FileKind, 3> Kinds = {FileKind::Payers, FileKind::Charges, 
 
 // --- The checks ------------------------------------------------------------------------
 
+/// What checks 3, 5, 7 and 8 need of the charges, read in one pass over them in the order
+/// of their keys beside the payers in theirs: each of those checks would otherwise read
+/// every charge on its own. Record numbers are nullopt where NULL.
+struct ChargePass
+{
+    using Numbers = std::vector<std::optional<qint64>>;
+    /// NumT2 of each charge a required field of which is missing (check 3).
+    Numbers missingFields;
+    /// NumT1 of each payer without charges (check 5).
+    Numbers withoutCharges;
+    /// NumT1 of each payer whose totals differ from the sums of its charges (check 8).
+    Numbers totalsDiffer;
+    /// Set when those sums went beyond 64 bits, which check 8 reports as SQLite would.
+    QString sumsError;
+    /// The services the charges name (check 7), in order, unless there were too many to
+    /// keep.
+    std::vector<qint64> services;
+    bool manyServices = false;
+};
+
 /// One check: the file its records belong to, the query (the record number in column
 /// 0) and the message of each record found; "%1" in it stands for column 1.
 struct Check
@@ -44,6 +66,10 @@ struct Check
     /// A quicker query that returns a row whenever `sql` may find something; none means
     /// `sql` need not run.
     QString mayFind = {};
+    /// The records found, read in the pass over the charges instead of by `sql`.
+    ChargePass::Numbers ChargePass::*fromPass = nullptr;
+    /// `sql` needs to run only when the catalogue lacks a service of the pass.
+    bool unlessServicesKnown = false;
 };
 
 // Texts count as missing when they hold only blanks too: the export writes them
@@ -87,15 +113,10 @@ ORDER BY NumT1)"_s,
         // their stored order and the few found are sorted afterwards: the unary plus keeps
         // the planner off the NumT2 (NumT3) index, which would look every record up by its
         // key. The further sort keys give ties the order that index has.
-        {2, uR"(SELECT NumT2
-FROM SvedNach_T2
-WHERE ServiceID IS NULL OR ServiceID = 0
-OR Volume IS NULL OR Tariff IS NULL
-OR SummaService IS NULL OR SummaServiceWOBenefit IS NULL
-OR SummaServiceReg IS NULL OR SummaServiceWOBenefitReg IS NULL
-OR TypeNachID IS NULL
-ORDER BY +NumT2, T1_ID, T2_ID)"_s,
-         u"Не заполнено одно из обязательных полей в сведениях о начислениях."_s},
+        // Charges without a service (NULL or 0), volume, tariff, any of the four sums or
+        // the kind of charge: read in the pass over the charges, in the order of NumT2.
+        {2, QString(), u"Не заполнено одно из обязательных полей в сведениях о начислениях."_s,
+         QString(), &ChargePass::missingFields},
         {3, uR"(SELECT NumT3
 FROM SvedPotrebRelations_T3
 WHERE coalesce(trim(Name1), '') = '' OR coalesce(trim(Name2), '') = ''
@@ -103,11 +124,9 @@ OR coalesce(trim(Relation), '') = ''
 OR SquareShare IS NULL
 ORDER BY +NumT3, T1_ID, T3_ID)"_s,
          u"Не заполнено одно из обязательных полей в сведениях о проживающих."_s},
-        {1, uR"(SELECT t1.NumT1
-FROM SvedPotreb_T1 t1
-WHERE NOT EXISTS (SELECT 1 FROM SvedNach_T2 t2 WHERE t2.T1_ID = t1.T1_ID)
-ORDER BY t1.NumT1)"_s,
-         u"Отсутствуют записи о начислениях для потребителя услуг."_s},
+        // Payers no charge belongs to (by T1_ID), in the order of NumT1.
+        {1, QString(), u"Отсутствуют записи о начислениях для потребителя услуг."_s, QString(),
+         &ChargePass::withoutCharges},
         {1, uR"(SELECT t1.NumT1
 FROM SvedPotreb_T1 t1
 WHERE NOT EXISTS (SELECT 1 FROM SvedPotrebRelations_T3 t3 WHERE t3.T1_ID = t1.T1_ID)
@@ -121,23 +140,15 @@ AND NOT EXISTS (SELECT 1 FROM Sprav_Services ss WHERE ss.ServiceID = t2.ServiceI
 ORDER BY +t2.NumT2, t2.T1_ID, t2.T2_ID)"_s,
          u"Услуга №%1 отсутствует в справочнике услуг."_s,
          // A statement names few services: each is looked up once before any charge is.
-         uR"(SELECT 1
-FROM (SELECT DISTINCT ServiceID FROM SvedNach_T2 WHERE ServiceID IS NOT NULL) t2
-WHERE NOT EXISTS (SELECT 1 FROM Sprav_Services ss WHERE ss.ServiceID = t2.ServiceID)
-LIMIT 1)"_s},
-        // Sums are integer kopecks, so the comparison is exact. A payer without charges
-        // has no group here: it is check 5's alone. A NULL total is check 2's.
-        {1, uR"(SELECT t1.NumT1
-FROM SvedPotreb_T1 t1
-INNER JOIN (SELECT T1_ID,
-SUM(SummaService) AS S1, SUM(SummaServiceWOBenefit) AS S2,
-SUM(SummaServiceReg) AS S3, SUM(SummaServiceWOBenefitReg) AS S4
-FROM SvedNach_T2
-GROUP BY T1_ID) s ON (s.T1_ID = t1.T1_ID)
-WHERE t1.SummaFull <> s.S1 OR t1.SummaWOBenefit <> s.S2
-OR t1.SummaFullReg <> s.S3 OR t1.SummaWOBenefitReg <> s.S4
-ORDER BY t1.NumT1)"_s,
-         u"Сумма (суммы) общая не совпадает с суммой по услугам."_s},
+         QString(), nullptr, true},
+        // Payers whose SummaFull, SummaWOBenefit, SummaFullReg or SummaWOBenefitReg differs
+        // from the sum of their charges' SummaService, SummaServiceWOBenefit, SummaServiceReg
+        // or SummaServiceWOBenefitReg, in the order of NumT1. Sums are integer kopecks, so
+        // the comparison is exact. A payer without charges has no sums: it is check 5's
+        // alone. A NULL total, or a sum of NULLs only, compares with nothing (a NULL total
+        // is check 2's).
+        {1, QString(), u"Сумма (суммы) общая не совпадает с суммой по услугам."_s, QString(),
+         &ChargePass::totalsDiffer},
         // Dates are ISO text, which orders as the dates do.
         {3, uR"(SELECT t3.NumT3
 FROM SvedPotrebRelations_T3 t3
@@ -146,6 +157,140 @@ ORDER BY +t3.NumT3, t3.T1_ID, t3.T3_ID)"_s,
          u"Дата регистрации превышает текущую дату более чем на месяц."_s},
     };
     return list;
+}
+
+// In the order of the keys, so that the charges of a payer come together and the payers
+// in the same order.
+const QString ChargePassSql = uR"(SELECT T1_ID, NumT2, ServiceID,
+ServiceID IS NULL OR ServiceID = 0 OR Volume IS NULL OR Tariff IS NULL
+OR SummaService IS NULL OR SummaServiceWOBenefit IS NULL
+OR SummaServiceReg IS NULL OR SummaServiceWOBenefitReg IS NULL OR TypeNachID IS NULL,
+SummaService, SummaServiceWOBenefit, SummaServiceReg, SummaServiceWOBenefitReg
+FROM SvedNach_T2
+ORDER BY T1_ID, T2_ID)"_s;
+
+const QString PayerTotalsSql = uR"(SELECT T1_ID, NumT1,
+SummaFull, SummaWOBenefit, SummaFullReg, SummaWOBenefitReg
+FROM SvedPotreb_T1
+ORDER BY T1_ID)"_s;
+
+const QString ServiceKnownSql = uR"(SELECT 1
+FROM Sprav_Services
+WHERE ServiceID = ?1
+LIMIT 1)"_s;
+
+/// Services kept for check 7 at most; past them every charge is looked up.
+constexpr size_t MaxServicesKept = 4096;
+
+std::optional<qint64> numberAt(const SqliteStatement& row, int column)
+{
+    return row.isNull(column) ? std::nullopt : std::optional<qint64>(row.int64(column));
+}
+
+/// Reads `pass`; SQLite's reason when it cannot.
+QString readCharges(Database& db, ChargePass& pass)
+{
+    SqliteStatement charges(db, ChargePassSql);
+    SqliteStatement payers(db, PayerTotalsSql);
+    for (const SqliteStatement* statement : {&charges, &payers}) {
+        if (!statement->isValid())
+            return statement->errorText();
+    }
+    // The payer the next group of charges is compared with.
+    bool payer = payers.next();
+    const auto passPayersBefore = [&](qint64 id) {
+        while (payer && payers.int64(0) < id) {
+            pass.withoutCharges.push_back(numberAt(payers, 1));
+            payer = payers.next();
+        }
+    };
+    // The sums of the current payer's charges: SUM() leaves NULLs out and is NULL when all are.
+    using Sums = std::array<std::optional<qint64>, 4>;
+    Sums sums;
+    std::optional<qint64> group;
+    const auto closeGroup = [&] {
+        if (!group)
+            return;
+        passPayersBefore(*group);
+        if (!payer || payers.int64(0) != *group)
+            return; // charges of no payer
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const int column = 2 + int(i);
+            if (sums[i] && !payers.isNull(column) && payers.int64(column) != *sums[i]) {
+                pass.totalsDiffer.push_back(numberAt(payers, 1));
+                break;
+            }
+        }
+        payer = payers.next();
+    };
+    while (charges.next()) {
+        const qint64 id = charges.int64(0);
+        if (id != group) {
+            closeGroup();
+            group = id;
+            sums = {};
+        }
+        // A charge with every field given is the usual one: its sums need no look at NULL.
+        const bool missing = charges.int64(3) != 0;
+        if (missing)
+            pass.missingFields.push_back(numberAt(charges, 1));
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const int column = 4 + int(i);
+            if (missing && charges.isNull(column))
+                continue;
+            qint64 total = 0;
+            if (__builtin_add_overflow(sums[i].value_or(0), charges.int64(column), &total))
+                pass.sumsError = u"integer overflow"_s;
+            sums[i] = total;
+        }
+        if ((missing && charges.isNull(2)) || pass.manyServices)
+            continue;
+        const qint64 service = charges.int64(2);
+        const auto at = std::lower_bound(pass.services.begin(), pass.services.end(), service);
+        if (at == pass.services.end() || *at != service) {
+            pass.services.insert(at, service);
+            if (pass.services.size() > MaxServicesKept) {
+                pass.manyServices = true;
+                pass.services.clear();
+            }
+        }
+    }
+    if (!charges.errorText().isEmpty())
+        return charges.errorText();
+    closeGroup();
+    passPayersBefore(std::numeric_limits<qint64>::max());
+    if (payer)
+        pass.withoutCharges.push_back(numberAt(payers, 1));
+    if (!payers.errorText().isEmpty())
+        return payers.errorText();
+    // As ORDER BY gives them: NULL first, then by number; ties stay in the order of the keys.
+    for (ChargePass::Numbers* numbers :
+         {&pass.missingFields, &pass.withoutCharges, &pass.totalsDiffer})
+        std::stable_sort(numbers->begin(), numbers->end());
+    return {};
+}
+
+/// Whether the catalogue lacks any of `services`; SQLite's reason in `error` when it cannot
+/// be asked.
+bool anyServiceUnknown(Database& db, const std::vector<qint64>& services, QString& error)
+{
+    SqliteStatement known(db, ServiceKnownSql);
+    if (!known.isValid()) {
+        error = known.errorText();
+        return true;
+    }
+    for (const qint64 service : services) {
+        known.bindInt64(1, service);
+        const bool found = known.next();
+        if (!known.errorText().isEmpty()) {
+            error = known.errorText();
+            return true;
+        }
+        known.reset();
+        if (!found)
+            return true;
+    }
+    return false;
 }
 
 // --- The writing queries ---------------------------------------------------------------
@@ -565,8 +710,37 @@ CheckResult Exporter::checkBeforeExport(ExportListener& listener, const QDate& t
         result.error = u"Ошибка проверки сведений (проверка %1): %2"_s.arg(index + 1).arg(reason);
         return result;
     };
+    std::optional<ChargePass> pass;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const Check& check = list.at(i);
+        if ((check.fromPass || check.unlessServicesKnown) && !pass) {
+            pass.emplace();
+            const QString error = readCharges(m_db, *pass);
+            if (!error.isEmpty())
+                return fail(i, error);
+        }
+        if (check.fromPass) {
+            if (check.fromPass == &ChargePass::totalsDiffer && !pass->sumsError.isEmpty())
+                return fail(i, pass->sumsError);
+            const ChargePass::Numbers& numbers = (*pass).*check.fromPass;
+            for (const std::optional<qint64>& number : numbers) {
+                result.passed = false;
+                ++result.findings;
+                listener.checkFinding(check.file, number.value_or(0), check.message);
+            }
+            listener.checkDone(int(i + 1), qint64(numbers.size()));
+            continue;
+        }
+        if (check.unlessServicesKnown && !pass->manyServices) {
+            QString error;
+            const bool unknown = anyServiceUnknown(m_db, pass->services, error);
+            if (!error.isEmpty())
+                return fail(i, error);
+            if (!unknown) {
+                listener.checkDone(int(i + 1), 0);
+                continue;
+            }
+        }
         if (!check.mayFind.isEmpty()) {
             Query first(m_db, check.mayFind);
             if (!first.exec())

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <sys/resource.h>
 #include <tuple>
 
@@ -332,6 +334,8 @@ private Q_SLOTS:
     void checks_data();
     void checks();
     void failingCheckIsNoPass();
+    void chargeChecksKeepTheirRules_data();
+    void chargeChecksKeepTheirRules();
 
     void writesLongLayout();
     void writtenFields_data();
@@ -772,6 +776,95 @@ void TestExporter::failingCheckIsNoPass()
     // The checks after the failure do not run.
     QCOMPARE(m_rec.findings, QStringList());
     QCOMPARE(m_rec.done, (QList<int>{1, 2, 3, 4, 5, 6}));
+}
+
+void TestExporter::chargeChecksKeepTheirRules_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+        QTest::addRow("statement %u", seed) << seed;
+}
+
+void TestExporter::chargeChecksKeepTheirRules()
+{
+    // Checks 3, 5 and 8 read the charges in one pass beside the payers. Their rules as SQL,
+    // run on a statement of odd shapes (NULL numbers and sums, payers out of NumT1 order,
+    // payers without charges first, last and between, charges of no payer), must find the
+    // same records in the same order.
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const auto pick = [&random](const QVariantList& values) {
+        return values.at(random.bounded(int(values.size())));
+    };
+    const QVariant null;
+    const QVariantList sums{null, 100, 250, 350, 600};
+    QList<int> numbers;
+    for (int n = 1; n <= 30; ++n)
+        numbers << n;
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(seed));
+    for (int payer = 1; payer <= 30; ++payer) {
+        QVariantMap row = BasePayer;
+        row.insert(u"T1_ID"_s, payer * 2);
+        row.insert(u"NumT1"_s, payer % 11 == 0 ? null : QVariant(numbers[payer - 1] % 25));
+        for (const QString& total : {u"SummaFull"_s, u"SummaWOBenefit"_s, u"SummaFullReg"_s,
+                                     u"SummaWOBenefitReg"_s})
+            row.insert(total, pick({null, 0, 350, 600, 950}));
+        QVERIFY(insert(u"SvedPotreb_T1"_s, row));
+    }
+    // Payers 2, 4 ... 60; charges also for T1_ID 1 and 61, which have no payer.
+    int key = 0;
+    for (int t1 = 1; t1 <= 61; ++t1) {
+        const int count = t1 % 2 == 1 && t1 != 1 && t1 != 61 ? 0 : random.bounded(4);
+        for (int c = 0; c < count; ++c) {
+            QVariantMap row = BaseCharge;
+            row.insert(u"T1_ID"_s, t1);
+            row.insert(u"T2_ID"_s, ++key);
+            row.insert(u"NumT2"_s, pick({null, 1, 2, key % 7, key}));
+            row.insert(u"ServiceID"_s, pick({null, 0, 1, 1, 2}));
+            for (const QString& column : {u"Volume"_s, u"Tariff"_s, u"TypeNachID"_s})
+                row.insert(column, random.bounded(6) == 0 ? null : QVariant(1));
+            for (const QString& sum : {u"SummaService"_s, u"SummaServiceWOBenefit"_s,
+                                       u"SummaServiceReg"_s, u"SummaServiceWOBenefitReg"_s})
+                row.insert(sum, pick(sums));
+            QVERIFY(insert(u"SvedNach_T2"_s, row));
+        }
+    }
+
+    const QList<QPair<QString, QString>> rules = {
+        {u"Не заполнено одно из обязательных полей в сведениях о начислениях."_s,
+         uR"(SELECT 2, NumT2 FROM SvedNach_T2
+WHERE ServiceID IS NULL OR ServiceID = 0 OR Volume IS NULL OR Tariff IS NULL
+OR SummaService IS NULL OR SummaServiceWOBenefit IS NULL
+OR SummaServiceReg IS NULL OR SummaServiceWOBenefitReg IS NULL OR TypeNachID IS NULL
+ORDER BY +NumT2, T1_ID, T2_ID)"_s},
+        {u"Отсутствуют записи о начислениях для потребителя услуг."_s,
+         uR"(SELECT 1, t1.NumT1 FROM SvedPotreb_T1 t1
+WHERE NOT EXISTS (SELECT 1 FROM SvedNach_T2 t2 WHERE t2.T1_ID = t1.T1_ID)
+ORDER BY t1.NumT1)"_s},
+        {u"Сумма (суммы) общая не совпадает с суммой по услугам."_s,
+         uR"(SELECT 1, t1.NumT1 FROM SvedPotreb_T1 t1
+INNER JOIN (SELECT T1_ID, SUM(SummaService) AS S1, SUM(SummaServiceWOBenefit) AS S2,
+SUM(SummaServiceReg) AS S3, SUM(SummaServiceWOBenefitReg) AS S4
+FROM SvedNach_T2 GROUP BY T1_ID) s ON (s.T1_ID = t1.T1_ID)
+WHERE t1.SummaFull <> s.S1 OR t1.SummaWOBenefit <> s.S2
+OR t1.SummaFullReg <> s.S3 OR t1.SummaWOBenefitReg <> s.S4
+ORDER BY t1.NumT1)"_s},
+    };
+    QVERIFY(Exporter(m_t->db()).checkBeforeExport(m_rec, Today).error.isEmpty());
+    for (const auto& [message, sql] : rules) {
+        QStringList expected;
+        Query query(m_t->db(), sql);
+        QVERIFY2(query.exec(), qPrintable(query.errorText()));
+        while (query.next())
+            expected << finding(query.value(0).toInt(), query.value(1).toLongLong(), message);
+        QStringList found;
+        for (const QString& row : std::as_const(m_rec.findings)) {
+            if (row.endsWith(message))
+                found << row;
+        }
+        QVERIFY2(!expected.isEmpty(), "the statement gives each check work");
+        QCOMPARE(found, expected);
+    }
 }
 
 // --- Writing ---------------------------------------------------------------------------
