@@ -10,6 +10,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -113,20 +115,32 @@ bool RecordSet::read()
     // shares that one's string instead of making its own.
     struct LastText
     {
-        QByteArray utf8;
+        std::string utf8;
         QVariant value;
     };
     std::vector<LastText> above(static_cast<size_t>(fieldCount));
+    // NULL as the driver gives it: a null string.
+    const QVariant null(QMetaType::fromType<QString>());
+    using Type = SqliteStatement::Type;
     while (query.next()) {
         for (int i = 0; i < fieldCount; ++i) {
-            if (!query.isText(i)) {
+            switch (query.type(i)) {
+            case Type::Integer:
+                m_cells.append(QVariant(qlonglong(query.int64(i))));
+                continue;
+            case Type::Null:
+                m_cells.append(null);
+                continue;
+            case Type::Text:
+                break;
+            default:
                 m_cells.append(query.value(i));
                 continue;
             }
             const QByteArrayView utf8 = query.utf8(i);
             LastText& last = above[size_t(i)];
-            if (!last.value.isValid() || last.utf8 != utf8) {
-                last.utf8 = utf8.toByteArray();
+            if (!last.value.isValid() || std::string_view(last.utf8) != std::string_view(utf8.data(), size_t(utf8.size()))) {
+                last.utf8.assign(utf8.data(), size_t(utf8.size()));
                 // Never a null string: an empty text is not NULL.
                 last.value = utf8.isEmpty() ? u""_s : QString::fromUtf8(utf8);
             }
