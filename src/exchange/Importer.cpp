@@ -156,8 +156,9 @@ std::unique_ptr<BatchInsert> detailInsert(Database& db, const DetailTable& detai
 const QString ClearCountsSql = u"DELETE\nFROM TMP_T1Count"_s;
 
 // A payer without persons counts as one.
-const QString SetPersonsSql =
-    uR"(UPDATE SvedPotreb_T1 SET PplCntReg = max(1, ORBELON_PERSONS(T1_ID)))"_s;
+// A payer whose number is already right is not written again.
+const QString SetPersonsSql = uR"(UPDATE SvedPotreb_T1 SET PplCntReg = max(1, ORBELON_PERSONS(T1_ID))
+WHERE PplCntReg IS NOT max(1, ORBELON_PERSONS(T1_ID)))"_s;
 
 const QString StreetSql = uR"(SELECT StreetID_BTI
 FROM Sprav_Streets
@@ -567,19 +568,21 @@ void Importer::Run::tellQueued(FileKind kind)
 
 const std::vector<qint64>& Importer::Run::payersOf(const ParsedRow& parsed)
 {
-    std::array<QVariant, 4> key;
-    bool complete = true;
-    for (size_t i = 0; i < key.size(); ++i) {
-        key[i] = parsed.values[m_keySources[i]];
-        complete = complete && !key[i].isNull();
+    bool same = true;
+    for (size_t i = 0; i < m_lastKey.size(); ++i) {
+        const QVariant& value = parsed.values[m_keySources[i]];
+        if (value.isNull()) {
+            // NULL equals nothing: such a line has no payer.
+            static const std::vector<qint64> none;
+            return none;
+        }
+        same = same && value == m_lastKey[i];
     }
-    if (!complete) {
-        // NULL equals nothing: such a line has no payer.
-        static const std::vector<qint64> none;
-        return none;
-    }
-    if (key == m_lastKey)
+    if (same)
         return m_lastPayers;
+    std::array<QVariant, 4> key;
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = parsed.values[m_keySources[i]];
     m_lastKey = key;
     m_lastPayers.clear();
     SqliteStatement& query = *m_payersOfKey;

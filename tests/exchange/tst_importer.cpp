@@ -713,10 +713,15 @@ void TestImporter::detailsWithoutPayerAreNotCopied()
 
 void TestImporter::personsRecounted()
 {
-    import({payerLine({{19, u"7"_s}}), payerLine({{19, u"7"_s}, {14, u"100-2"_s}})}, {},
-           {personLine(), personLine({{6, u"2"_s}}), personLine({{6, u"3"_s}})});
+    // The file's own number may be wrong, right already, or missing.
+    import({payerLine({{19, u"7"_s}}), payerLine({{19, u"7"_s}, {14, u"100-2"_s}}),
+            payerLine({{19, u"1"_s}, {14, u"100-3"_s}}), payerLine({{19, u""_s}, {14, u"100-4"_s}}),
+            payerLine({{19, u"2"_s}, {14, u"100-5"_s}})},
+           {},
+           {personLine(), personLine({{6, u"2"_s}}), personLine({{6, u"3"_s}}),
+            personLine({{4, u"100-5"_s}}), personLine({{4, u"100-5"_s}, {6, u"2"_s}})});
     QCOMPARE(column(u"SELECT PplCntReg FROM SvedPotreb_T1 ORDER BY T1_ID"_s),
-             (QStringList{u"3"_s, u"1"_s}));
+             (QStringList{u"3"_s, u"1"_s, u"1"_s, u"1"_s, u"2"_s}));
 }
 
 void TestImporter::emptyFilesLoadNothing()
