@@ -92,8 +92,12 @@ bool Database::open(const QString& filePath)
     }
     probe.finish();
     QSqlQuery pragma(m_db);
+    // Deleted rows are zeroed where that costs no extra writes, whatever the library's
+    // build default: with zeroing everywhere, emptying the statement's tables before a
+    // reload wrote every freed page once more.
     if (!pragma.exec(u"PRAGMA journal_mode = WAL"_s) ||
-        !pragma.exec(u"PRAGMA foreign_keys = OFF"_s)) {
+        !pragma.exec(u"PRAGMA foreign_keys = OFF"_s) ||
+        !pragma.exec(u"PRAGMA secure_delete = FAST"_s)) {
         m_error = describe(pragma.lastError());
         pragma = QSqlQuery();
         m_db.close();
