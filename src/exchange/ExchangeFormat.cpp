@@ -461,7 +461,7 @@ void appendField(QString& out, const FieldSpec& spec, const QVariant& value)
     }
 }
 
-// --- Writing straight from the database ---------------------------------------------------
+// --- Writing straight from the database ----------------------------------------------
 
 /// The one position the reader skips in the long layout: the number of persons of file I,
 /// which the export still writes.
@@ -544,7 +544,6 @@ bool decodeUtf8(QByteArrayView utf8, std::u32string& text)
     }
     return true;
 }
-
 
 } // namespace
 
@@ -972,8 +971,7 @@ void writeLine(QIODevice& device, const QString& line)
     CommonFnc::WriteOemLine(device, line);
 }
 
-// --- Writing straight from the database ---------------------------------------------------
-
+// --- LineComposer --------------------------------------------------------------------
 
 struct LineComposer::Field
 {
@@ -1056,8 +1054,8 @@ void LineComposer::appendLine(const SqliteStatement& row, QByteArray& out)
                     ++begin;
                 while (end != begin && QChar::isSpace(end[-1]))
                     --end;
-                std::replace_if(begin, end, [](char32_t ch) { return ch == U'\t' || ch == U'\n'; },
-                                U' ');
+                std::replace_if(
+                    begin, end, [](char32_t ch) { return ch == U'\t' || ch == U'\n'; }, U' ');
                 if (spec.snils &&
                     std::u32string_view(begin, size_t(end - begin)) == U"000-000-000 00")
                     end = begin;

@@ -9,9 +9,9 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
-#include <span>
 
 class QIODevice;
 class SqliteStatement;

@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "SqliteStatement.h"
 #include "SysFolders.h"
+#include "WorkingStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,10 +51,8 @@ struct ChargePass
     Numbers totalsDiffer;
     /// Set when those sums went beyond 64 bits, which check 8 reports as SQLite would.
     QString sumsError;
-    /// The services the charges name (check 7), in order, unless there were too many to
-    /// keep.
-    std::vector<qint64> services;
-    bool manyServices = false;
+    /// The services the charges name (check 7).
+    WorkingStatement::NamedServices services;
 };
 
 /// One check: the file its records belong to, the query (the record number in column
@@ -174,14 +173,6 @@ SummaFull, SummaWOBenefit, SummaFullReg, SummaWOBenefitReg
 FROM SvedPotreb_T1
 ORDER BY T1_ID)"_s;
 
-const QString ServiceKnownSql = uR"(SELECT 1
-FROM Sprav_Services
-WHERE ServiceID = ?1
-LIMIT 1)"_s;
-
-/// Services kept for check 7 at most; past them every charge is looked up.
-constexpr size_t MaxServicesKept = 4096;
-
 std::optional<qint64> numberAt(const SqliteStatement& row, int column)
 {
     return row.isNull(column) ? std::nullopt : std::optional<qint64>(row.int64(column));
@@ -243,17 +234,8 @@ QString readCharges(Database& db, ChargePass& pass)
                 pass.sumsError = u"integer overflow"_s;
             sums[i] = total;
         }
-        if ((missing && charges.isNull(2)) || pass.manyServices)
-            continue;
-        const qint64 service = charges.int64(2);
-        const auto at = std::lower_bound(pass.services.begin(), pass.services.end(), service);
-        if (at == pass.services.end() || *at != service) {
-            pass.services.insert(at, service);
-            if (pass.services.size() > MaxServicesKept) {
-                pass.manyServices = true;
-                pass.services.clear();
-            }
-        }
+        if (!missing || !charges.isNull(2))
+            pass.services.note(charges.int64(2));
     }
     if (!charges.errorText().isEmpty())
         return charges.errorText();
@@ -268,29 +250,6 @@ QString readCharges(Database& db, ChargePass& pass)
          {&pass.missingFields, &pass.withoutCharges, &pass.totalsDiffer})
         std::stable_sort(numbers->begin(), numbers->end());
     return {};
-}
-
-/// Whether the catalogue lacks any of `services`; SQLite's reason in `error` when it cannot
-/// be asked.
-bool anyServiceUnknown(Database& db, const std::vector<qint64>& services, QString& error)
-{
-    SqliteStatement known(db, ServiceKnownSql);
-    if (!known.isValid()) {
-        error = known.errorText();
-        return true;
-    }
-    for (const qint64 service : services) {
-        known.bindInt64(1, service);
-        const bool found = known.next();
-        if (!known.errorText().isEmpty()) {
-            error = known.errorText();
-            return true;
-        }
-        known.reset();
-        if (!found)
-            return true;
-    }
-    return false;
 }
 
 // --- The writing queries ---------------------------------------------------------------
@@ -731,9 +690,9 @@ CheckResult Exporter::checkBeforeExport(ExportListener& listener, const QDate& t
             listener.checkDone(int(i + 1), qint64(numbers.size()));
             continue;
         }
-        if (check.unlessServicesKnown && !pass->manyServices) {
+        if (check.unlessServicesKnown) {
             QString error;
-            const bool unknown = anyServiceUnknown(m_db, pass->services, error);
+            const bool unknown = pass->services.anyUnknown(m_db, &error);
             if (!error.isEmpty())
                 return fail(i, error);
             if (!unknown) {

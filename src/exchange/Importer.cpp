@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <span>
 
 using namespace Qt::Literals::StringLiterals;
@@ -78,11 +77,6 @@ ORDER BY NumT1)"_s;
 const QString CheckOrganisationsSql = uR"(SELECT COUNT(*)
 FROM (SELECT DISTINCT t1.DezID
 FROM TMP_T1 t1))"_s;
-
-const QString ServiceKnownSql = uR"(SELECT 1
-FROM Sprav_Services
-WHERE ServiceID = ?1
-LIMIT 1)"_s;
 
 // A charge line is in SvedNach_T2 once for every payer it belongs to, or in TMP_T2 when it
 // belongs to none.
@@ -157,7 +151,8 @@ const QString ClearCountsSql = u"DELETE\nFROM TMP_T1Count"_s;
 
 // A payer without persons counts as one.
 // A payer whose number is already right is not written again.
-const QString SetPersonsSql = uR"(UPDATE SvedPotreb_T1 SET PplCntReg = max(1, ORBELON_PERSONS(T1_ID))
+const QString SetPersonsSql =
+    uR"(UPDATE SvedPotreb_T1 SET PplCntReg = max(1, ORBELON_PERSONS(T1_ID))
 WHERE PplCntReg IS NOT max(1, ORBELON_PERSONS(T1_ID)))"_s;
 
 const QString StreetSql = uR"(SELECT StreetID_BTI
@@ -202,7 +197,6 @@ private:
     struct QueuedRow;
     bool storeRows(FileKind kind, BatchInsert& insert, std::vector<QueuedRow>& rows, bool detail);
     void noteService(const QVariant& service);
-    bool anyUnknownService();
     void bindRow(SqliteStatement& insert, int base, const QueuedRow& row, bool detail);
     void tellQueued(FileKind kind);
     const std::vector<qint64>& payersOf(const ParsedRow& parsed);
@@ -263,12 +257,9 @@ private:
     /// Persons stored for each payer (by T1_ID), for the recount.
     std::vector<qint32> m_personCounts;
     /// The services the stored charge lines name, each to be looked up once in the
-    /// catalogue; a line without a service names none. Past MaxServicesNoted, every line is
-    /// looked up instead.
-    static constexpr size_t MaxServicesNoted = 4096;
-    std::set<qint64> m_services;
+    /// catalogue; a line without a service names none, but is itself a finding.
+    WorkingStatement::NamedServices m_services;
     bool m_serviceMissing = false;
-    bool m_manyServices = false;
     /// Set when the database itself failed: the run stops there.
     QString m_databaseFailure;
 };
@@ -498,32 +489,10 @@ bool Importer::Run::storeRows(FileKind kind, BatchInsert& insert, std::vector<Qu
 
 void Importer::Run::noteService(const QVariant& service)
 {
-    if (service.isNull()) {
+    if (service.isNull())
         m_serviceMissing = true;
-        return;
-    }
-    if (m_manyServices)
-        return;
-    m_services.insert(service.toLongLong());
-    if (m_services.size() > MaxServicesNoted) {
-        m_manyServices = true;
-        m_services.clear();
-    }
-}
-
-bool Importer::Run::anyUnknownService()
-{
-    if (m_serviceMissing || m_manyServices)
-        return true;
-    SqliteStatement known(m_db, ServiceKnownSql);
-    for (const qint64 service : m_services) {
-        known.bindInt64(1, service);
-        const bool found = known.next();
-        known.reset();
-        if (!found)
-            return true;
-    }
-    return false;
+    else
+        m_services.note(service.toLongLong());
 }
 
 void Importer::Run::bindRow(SqliteStatement& insert, int base, const QueuedRow& row, bool detail)
@@ -648,8 +617,8 @@ void Importer::Run::checkScratchTables()
             addError(1, 0, u"Файл содержит сведения по нескольким организациям"_s);
     }
     // The services of a statement are few: when the catalogue has every one, no line needs
-    // looking up.
-    if (!anyUnknownService())
+    // looking up. When the catalogue cannot be asked, every line is.
+    if (!m_serviceMissing && !m_services.anyUnknown(m_db))
         return;
     {
         Query query(m_db, CheckServicesSql);
@@ -668,14 +637,13 @@ void Importer::Run::recount()
 {
     // Each payer's number of persons comes from file III, never from file I: the persons
     // stored for it, counted as they were stored.
-    const ScopedSqlFunction persons(m_db, "ORBELON_PERSONS", 1,
-                                    [this](const ScopedSqlFunction::Argument* arguments) {
-                                        const qint64 payer = arguments[0].value_or(-1);
-                                        return ScopedSqlFunction::Argument(
-                                            payer >= 0 && size_t(payer) < m_personCounts.size()
-                                                ? m_personCounts[size_t(payer)]
-                                                : 0);
-                                    });
+    const ScopedSqlFunction persons(
+        m_db, "ORBELON_PERSONS", 1, [this](const ScopedSqlFunction::Argument* arguments) {
+            const qint64 payer = arguments[0].value_or(-1);
+            return ScopedSqlFunction::Argument(payer >= 0 && size_t(payer) < m_personCounts.size()
+                                                   ? m_personCounts[size_t(payer)]
+                                                   : 0);
+        });
     // Prepared only with the function in place.
     SqliteStatement update(m_db, SetPersonsSql);
     // A number beyond the column's range leaves every payer's number as the file gave it; the

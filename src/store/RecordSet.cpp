@@ -139,7 +139,8 @@ bool RecordSet::read()
             }
             const QByteArrayView utf8 = query.utf8(i);
             LastText& last = above[size_t(i)];
-            if (!last.value.isValid() || std::string_view(last.utf8) != std::string_view(utf8.data(), size_t(utf8.size()))) {
+            if (!last.value.isValid() ||
+                std::string_view(last.utf8) != std::string_view(utf8.data(), size_t(utf8.size()))) {
                 last.utf8.assign(utf8.data(), size_t(utf8.size()));
                 // Never a null string: an empty text is not NULL.
                 last.value = utf8.isEmpty() ? u""_s : QString::fromUtf8(utf8);

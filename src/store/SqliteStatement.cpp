@@ -262,11 +262,6 @@ QByteArrayView SqliteStatement::utf8(int column) const
     return QByteArrayView(text, text ? sqlite3_column_bytes(m_statement, column) : 0);
 }
 
-bool SqliteStatement::isText(int column) const
-{
-    return sqlite3_column_type(m_statement, column) == SQLITE_TEXT;
-}
-
 SqliteStatement::Type SqliteStatement::type(int column) const
 {
     switch (sqlite3_column_type(m_statement, column)) {

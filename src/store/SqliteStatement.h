@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -62,9 +62,15 @@ public:
     /// The text of a column of the current row as SQLite holds it (UTF-8), valid until the
     /// next step; empty for NULL.
     QByteArrayView utf8(int column) const;
-    bool isText(int column) const;
     /// The type of a column's value in the current row.
-    enum class Type { Integer, Real, Text, Blob, Null };
+    enum class Type
+    {
+        Integer,
+        Real,
+        Text,
+        Blob,
+        Null
+    };
     Type type(int column) const;
     int columnCount() const;
     QString columnName(int column) const;

@@ -3,6 +3,9 @@
 #include "Database.h"
 #include "Query.h"
 #include "Schema.h"
+#include "SqliteStatement.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -168,6 +171,47 @@ std::optional<RecordPlace> findRecord(Database& db, int file, qint64 number)
     if (!query.next())
         return std::nullopt;
     return RecordPlace{query.value(0).toInt(), query.value(1).toInt()};
+}
+
+void NamedServices::note(qint64 service)
+{
+    // Services kept at most; a statement names a few dozen.
+    constexpr size_t MaxKept = 4096;
+    if (m_tooMany)
+        return;
+    const auto at = std::lower_bound(m_services.begin(), m_services.end(), service);
+    if (at != m_services.end() && *at == service)
+        return;
+    m_services.insert(at, service);
+    if (m_services.size() > MaxKept) {
+        m_tooMany = true;
+        m_services.clear();
+    }
+}
+
+bool NamedServices::anyUnknown(Database& db, QString* error) const
+{
+    if (m_tooMany)
+        return true;
+    SqliteStatement known(db, u"SELECT 1\nFROM Sprav_Services\nWHERE ServiceID = ?1\nLIMIT 1"_s);
+    if (!known.isValid()) {
+        if (error)
+            *error = known.errorText();
+        return true;
+    }
+    for (const qint64 service : m_services) {
+        known.bindInt64(1, service);
+        const bool found = known.next();
+        if (!known.errorText().isEmpty()) {
+            if (error)
+                *error = known.errorText();
+            return true;
+        }
+        known.reset();
+        if (!found)
+            return true;
+    }
+    return false;
 }
 
 } // namespace WorkingStatement

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 class Database;
 
@@ -60,5 +61,21 @@ struct RecordPlace
 /// names it; nothing when no such record is stored (any more) or it cannot be read. A
 /// charge or person line that went to two payers sharing a key is found at the first.
 std::optional<RecordPlace> findRecord(Database& db, int file, qint64 number);
+
+/// The services a statement's charges name, each kept once, so that the catalogue of
+/// services is asked about each of them once instead of about every charge. Past a few
+/// thousand distinct services none is kept, and every charge must be looked up instead.
+class NamedServices
+{
+public:
+    void note(qint64 service);
+    /// Whether the catalogue lacks a service noted, or too many were noted to keep. Also
+    /// true when the catalogue cannot be asked; `error`, when given, then says why.
+    bool anyUnknown(Database& db, QString* error = nullptr) const;
+
+private:
+    std::vector<qint64> m_services; ///< in order
+    bool m_tooMany = false;
+};
 
 } // namespace WorkingStatement

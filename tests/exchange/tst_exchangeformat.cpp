@@ -929,8 +929,8 @@ void TestExchangeFormat::composerWritesWhatComposeLineWrites_data()
     QTest::newRow("Unicode blanks around")
         << III << u"Name1"_s << u"char(160, 12288) || 'Юрьев' || char(8232, 13)"_s << true;
     QTest::newRow("only blanks") << I << u"KorpNum"_s << u"char(32, 9, 10)"_s << true;
-    QTest::newRow("TAB and LF inside") << I << u"HouseNum"_s << u"'1' || char(9) || '2' || char(10) || '3'"_s
-                                       << true;
+    QTest::newRow("TAB and LF inside")
+        << I << u"HouseNum"_s << u"'1' || char(9) || '2' || char(10) || '3'"_s << true;
     QTest::newRow("NUL inside") << III << u"Name1"_s << u"'А' || char(0) || 'Б'"_s << true;
     QTest::newRow("beyond code page 866") << III << u"Name1"_s << u"'Zoë ½ €'"_s << true;
     QTest::newRow("beyond the BMP") << III << u"Name1"_s << u"'a' || char(128512) || 'b'"_s << true;
@@ -951,8 +951,8 @@ void TestExchangeFormat::composerWritesWhatComposeLineWrites_data()
     QTest::newRow("number in a text") << III << u"Sex"_s << u"12"_s << true;
     QTest::newRow("blob in a text") << III << u"Sex"_s << u"x'8041'"_s << true;
     QTest::newRow("broken UTF-8") << III << u"Name2"_s << u"CAST(x'41C0AF42' AS TEXT)"_s << true;
-    QTest::newRow("UTF-8 of a surrogate") << III << u"Name2"_s << u"CAST(x'41EDA08042' AS TEXT)"_s
-                                          << true;
+    QTest::newRow("UTF-8 of a surrogate")
+        << III << u"Name2"_s << u"CAST(x'41EDA08042' AS TEXT)"_s << true;
     QTest::newRow("cut UTF-8") << III << u"Name2"_s << u"CAST(x'41D0' AS TEXT)"_s << true;
     QTest::newRow("impossible date") << III << u"BirthDate"_s << u"'2024-02-30'"_s << true;
     QTest::newRow("date and time") << III << u"BirthDate"_s << u"'2024-03-15 10:11:12'"_s << true;

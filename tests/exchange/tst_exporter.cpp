@@ -806,8 +806,8 @@ void TestExporter::chargeChecksKeepTheirRules()
         QVariantMap row = BasePayer;
         row.insert(u"T1_ID"_s, payer * 2);
         row.insert(u"NumT1"_s, payer % 11 == 0 ? null : QVariant(numbers[payer - 1] % 25));
-        for (const QString& total : {u"SummaFull"_s, u"SummaWOBenefit"_s, u"SummaFullReg"_s,
-                                     u"SummaWOBenefitReg"_s})
+        for (const QString& total :
+             {u"SummaFull"_s, u"SummaWOBenefit"_s, u"SummaFullReg"_s, u"SummaWOBenefitReg"_s})
             row.insert(total, pick({null, 0, 350, 600, 950}));
         QVERIFY(insert(u"SvedPotreb_T1"_s, row));
     }

@@ -691,8 +691,8 @@ void TestImporter::refusalsAmongManyLines()
     QCOMPARE(column(u"SELECT PplCntReg FROM SvedPotreb_T1 ORDER BY T1_ID"_s),
              (QStringList{QString::number(personsOf[1]), QString::number(personsOf[2]),
                           QString::number(personsOf[3])}));
-    QCOMPARE(result.loaded, (std::array<qint64, 3>{3, stored.size(),
-                                                    personsOf[1] + personsOf[2] + personsOf[3]}));
+    QCOMPARE(result.loaded,
+             (std::array<qint64, 3>{3, stored.size(), personsOf[1] + personsOf[2] + personsOf[3]}));
 }
 
 void TestImporter::detailsWithoutPayerAreNotCopied()

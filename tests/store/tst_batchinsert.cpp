@@ -14,7 +14,12 @@ using Rows = QList<int>;
 
 /// A scratch table refuses an account longer than 20 characters (a CHECK) and a text where
 /// its STRICT integer column wants a number (a type).
-enum class Fault { None, TooLong, NotANumber };
+enum class Fault
+{
+    None,
+    TooLong,
+    NotANumber
+};
 
 } // namespace
 

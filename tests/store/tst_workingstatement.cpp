@@ -22,6 +22,9 @@ private Q_SLOTS:
     void nextNumber();
     void findRecord_data();
     void findRecord();
+    void namedServices_data();
+    void namedServices();
+    void namedServicesWithoutCatalogue();
 
 private:
     int count(const QString& sql) { return m_t->scalar(sql).toInt(); }
@@ -175,6 +178,51 @@ void TestWorkingStatement::findRecord()
         QCOMPARE(place->t1Id, t1Id);
         QCOMPARE(place->id, id);
     }
+}
+
+void TestWorkingStatement::namedServices_data()
+{
+    QTest::addColumn<QList<qint64>>("noted");
+    QTest::addColumn<bool>("unknown");
+    // The catalogue holds services 1 to 5000.
+    const auto range = [](qint64 last) {
+        QList<qint64> services;
+        for (qint64 s = last; s >= 1; --s)
+            services << s << s;
+        return services;
+    };
+    QTest::newRow("none") << QList<qint64>{} << false;
+    QTest::newRow("known, repeated") << QList<qint64>{3, 1, 3, 2} << false;
+    QTest::newRow("one unknown") << QList<qint64>{1, 9999, 2} << true;
+    QTest::newRow("as many as are kept") << range(4096) << false;
+    // Past that the caller must look every charge up, known or not.
+    QTest::newRow("more than are kept") << range(4097) << true;
+}
+
+void TestWorkingStatement::namedServices()
+{
+    QFETCH(QList<qint64>, noted);
+    QFETCH(bool, unknown);
+    QVERIFY(m_t->exec(u"DELETE FROM Sprav_Services"_s));
+    QVERIFY(m_t->exec(
+        uR"(WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n WHERE id < 5000)
+        INSERT INTO Sprav_Services (ServiceID, ServiceName) SELECT id, 'Услуга ' || id FROM n)"_s));
+    WorkingStatement::NamedServices services;
+    for (const qint64 service : noted)
+        services.note(service);
+    QString error;
+    QCOMPARE(services.anyUnknown(m_t->db(), &error), unknown);
+    QCOMPARE(error, QString());
+}
+
+void TestWorkingStatement::namedServicesWithoutCatalogue()
+{
+    QVERIFY(m_t->exec(u"ALTER TABLE Sprav_Services RENAME TO Gone"_s));
+    WorkingStatement::NamedServices services;
+    services.note(1);
+    QString error;
+    QVERIFY(services.anyUnknown(m_t->db(), &error));
+    QVERIFY2(error.contains(u"Sprav_Services"_s), qPrintable(error));
 }
 
 #include "tst_workingstatement.moc"
