@@ -870,6 +870,14 @@ QString WriteFailureReason(const QString& reason, const QString& path)
         {"Permission denied", u"нет прав на запись"},
         {"Read-only file system", u"диск доступен только для чтения"},
         {"Input/output error", u"ошибка ввода-вывода диска"},
+        {"File too large", u"файл больше, чем разрешено записать (предел размера файла)"},
+        {"No such file or directory", u"папка не существует"},
+        {"Not a directory", u"в пути к файлу вместо папки стоит файл"},
+        {"Is a directory", u"это папка, а не файл"},
+        {"Too many open files", u"открыто слишком много файлов"},
+        {"Operation not permitted", u"операция не разрешена"},
+        {"File name too long", u"слишком длинное имя файла"},
+        {"Text file busy", u"файл занят другой программой"},
     };
     for (const auto& entry : known) {
         if (reason.contains(QLatin1StringView(entry.system), Qt::CaseInsensitive))
