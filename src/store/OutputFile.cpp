@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "CommonFnc.h"
+#include "FdDevice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,88 +106,6 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-/// The temporary file's descriptor behind a QIODevice, with a buffer of its own so that a
-/// failed write keeps the system's reason (QFile's buffered writes lose it) and fails every
-/// write after it.
-class OutputFile::Writer final : public QIODevice
-{
-public:
-    static constexpr qsizetype Capacity = 64 * 1024;
-
-    explicit Writer(int fd)
-        : m_fd(fd)
-    {
-        m_buffer.reserve(Capacity);
-        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-    ~Writer() override { closeFile(); }
-
-    /// Writes what is buffered; false with errorCode() when the system refused.
-    bool writeBuffer()
-    {
-        if (m_error != 0)
-            return false;
-        const bool written = writeAll(m_buffer.constData(), m_buffer.size());
-        m_buffer.clear();
-        return written;
-    }
-    int errorCode() const { return m_error; }
-    int handle() const { return m_fd; }
-    /// Closes the descriptor; false with errorCode() when the system reports a failure.
-    bool closeFile()
-    {
-        if (m_fd < 0)
-            return m_error == 0;
-        QIODevice::close();
-        if (::close(m_fd) != 0 && m_error == 0)
-            m_error = errno;
-        m_fd = -1;
-        return m_error == 0;
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        if (m_error != 0)
-            return -1;
-        if (m_buffer.size() + size > Capacity && !writeBuffer())
-            return -1;
-        if (size >= Capacity)
-            return writeAll(data, size) ? size : -1;
-        m_buffer.append(data, size);
-        return size;
-    }
-
-private:
-    bool writeAll(const char* data, qint64 size)
-    {
-        while (size > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(size));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return failed(errno);
-            }
-            if (written == 0)
-                return failed(EIO);
-            data += written;
-            size -= written;
-        }
-        return true;
-    }
-    bool failed(int code)
-    {
-        m_error = code;
-        setErrorString(qt_error_string(code));
-        return false;
-    }
-
-    int m_fd = -1;
-    QByteArray m_buffer;
-    int m_error = 0;
-};
-
 OutputFile::OutputFile(QString path)
     : m_path(std::move(path))
 {}
@@ -195,7 +114,7 @@ QIODevice& OutputFile::device()
 {
     // Before open() and after a failure the writes go nowhere and fail.
     if (!m_writer)
-        m_writer = std::make_unique<Writer>(-1);
+        m_writer = std::make_unique<FdDevice>(-1);
     return *m_writer;
 }
 
@@ -245,7 +164,7 @@ bool OutputFile::open()
     if (::lstat(encoded(m_path).constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
     m_temporary = temporary;
-    m_writer = std::make_unique<Writer>(fd);
+    m_writer = std::make_unique<FdDevice>(fd);
     return true;
 }
 
@@ -256,11 +175,7 @@ bool OutputFile::commit()
     // A write that failed before is told here, the last buffered bytes may meet a full disk
     // only now, and the disk must hold them before the name does.
     if (m_writer && m_writer->handle() >= 0) {
-        if (!m_writer->writeBuffer())
-            return fail(systemReason(m_writer->errorCode(), m_path));
-        if (::fsync(m_writer->handle()) != 0)
-            return fail(systemReason(errno, m_path));
-        if (!m_writer->closeFile())
+        if (!m_writer->sync() || !m_writer->closeFile())
             return fail(systemReason(m_writer->errorCode(), m_path));
     } else {
         const int fd = ::open(encoded(m_temporary).constData(), O_RDONLY | O_CLOEXEC);

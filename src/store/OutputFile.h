@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FdDevice.h"
+
 #include <QIODevice>
 #include <QString>
 
@@ -73,12 +75,11 @@ public:
     static int removeLeftovers(const QString& folder);
 
 private:
-    class Writer;
     bool fail(const QString& reason);
 
     QString m_path;
     QString m_temporary; ///< empty when there is none
-    std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<FdDevice> m_writer;
     bool m_refused = false;
     QString m_reason;
 };
