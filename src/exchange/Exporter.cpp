@@ -2,6 +2,7 @@
 
 #include "CommonFnc.h"
 #include "Database.h"
+#include "FileSet.h"
 #include "Query.h"
 #include "Schema.h"
 #include "SqliteStatement.h"
@@ -289,208 +290,6 @@ QString stepError(Query& query)
 {
     const QSqlError error = query.raw().lastError();
     return error.type() == QSqlError::NoError ? QString() : error.text().trimmed();
-}
-
-// --- Replacing the set -----------------------------------------------------------------
-//
-// The three files are one statement: the receiving side reads them together, so a new
-// file I beside old files II and III is worse than no new files at all. They replace the
-// old set as one:
-//
-//  1. each new file is written completely to "<final>.orbelon-new" and synced;
-//  2. a journal "<file I>.orbelon-journal" records which final names held a file and is
-//     synced: from here on the old set may be touched;
-//  3. each existing final file is moved aside to "<final>.orbelon-old";
-//  4. each new file is renamed to its final name;
-//  5. the journal is removed: the new set stands from this moment;
-//  6. the copies aside are removed.
-//
-// A failure in 1-5 puts the old set back (restoreOldSet). A run stopped at any point is
-// settled the same way by the next one: while the journal exists the old set is put back,
-// even when all three new files were already in place, since nobody was told that they
-// were written. Without a journal, ".orbelon-new" files are unfinished and ".orbelon-old"
-// ones are what a finished replacement did not get to remove: both go.
-
-const QString NewSuffix = u".orbelon-new"_s;
-const QString OldSuffix = u".orbelon-old"_s;
-const QString JournalSuffix = u".orbelon-journal"_s;
-
-const QByteArray JournalHeading = "orbelon exchange files replacement";
-const QByteArray JournalEnd = "end";
-
-QString newFileName(const QString& final)
-{
-    return final + NewSuffix;
-}
-
-QString oldFileName(const QString& final)
-{
-    return final + OldSuffix;
-}
-
-QString journalFileName(const ExchangeFileNames& names)
-{
-    return names.payers + JournalSuffix;
-}
-
-/// One final name of the set being replaced and whether it held a file before.
-struct JournalEntry
-{
-    QString final;
-    bool existed = false;
-};
-using Journal = std::array<JournalEntry, 3>;
-
-/// The file that stopped an operation and the system's reason.
-struct FileFailure
-{
-    QString path;
-    QString reason;
-};
-
-bool systemRename(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-/// The system's text for the last failed call, for a failure that set no errno a
-/// general one.
-QString systemReason(int code)
-{
-    return code != 0 ? qt_error_string(code) : u"Неизвестная ошибка"_s;
-}
-
-bool renameFile(const RenameFunction& rename, const QString& from, const QString& to,
-                std::optional<FileFailure>& failure)
-{
-    errno = 0;
-    if (rename(from, to))
-        return true;
-    const int code = errno;
-    if (!failure)
-        failure = FileFailure{to, systemReason(code)};
-    return false;
-}
-
-bool removeFile(const QString& path, std::optional<FileFailure>& failure)
-{
-    QFile file(path);
-    if (!file.exists() || file.remove())
-        return true;
-    if (!failure)
-        failure = FileFailure{path, file.errorString()};
-    return false;
-}
-
-/// Makes the renames and removals in the folders of `paths` durable: on Linux a renamed
-/// entry survives a power cut only once its folder is synced. A file system that cannot
-/// sync a folder loses nothing that a kill would not.
-void syncFolders(const QStringList& paths)
-{
-    QStringList folders;
-    for (const QString& path : paths) {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (folders.contains(folder))
-            continue;
-        folders << folder;
-        const int fd =
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-}
-
-/// Writes what is still buffered and waits until the disk holds it. QFile::close() alone
-/// reports no failure of its final flush.
-bool finishFile(QFile& file, QString& reason)
-{
-    if (!file.flush()) {
-        reason = file.errorString();
-        return false;
-    }
-    if (::fsync(file.handle()) != 0) {
-        reason = systemReason(errno);
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        reason = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-/// The journal's lines: the heading, one line per final name ("+" held a file, "-" did
-/// not, then the absolute path percent-encoded so that any name fits on one line), and
-/// the end mark, which tells a complete journal from one cut short by a stop.
-QByteArray journalText(const Journal& journal)
-{
-    QByteArray text = JournalHeading + '\n';
-    for (const JournalEntry& entry : journal)
-        text += (entry.existed ? '+' : '-') + QUrl::toPercentEncoding(entry.final, "/") + '\n';
-    return text + JournalEnd + '\n';
-}
-
-std::optional<Journal> parseJournal(const QByteArray& text)
-{
-    const QList<QByteArray> lines = text.split('\n');
-    // The heading, three entries, the end mark and the empty rest after its line feed.
-    if (lines.size() != 6 || lines[0] != JournalHeading || lines[4] != JournalEnd ||
-        !lines[5].isEmpty())
-        return std::nullopt;
-    Journal journal;
-    for (size_t i = 0; i < journal.size(); ++i) {
-        const QByteArray& line = lines[qsizetype(i) + 1];
-        if (line.size() < 2 || (line[0] != '+' && line[0] != '-'))
-            return std::nullopt;
-        journal[i] = {QUrl::fromPercentEncoding(line.mid(1)), line[0] == '+'};
-    }
-    return journal;
-}
-
-bool writeJournal(const QString& path, const Journal& journal, QString& reason)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reason = file.errorString();
-        return false;
-    }
-    const QByteArray text = journalText(journal);
-    if (file.write(text) != text.size()) {
-        reason = file.errorString();
-        return false;
-    }
-    return finishFile(file, reason);
-}
-
-/// Puts the set the journal describes back as it was before the replacement began. Each
-/// step is decided from what is on disk, so a run stopped here is finished by the next
-/// call: a copy aside goes back over the final name (rename replaces, so no moment
-/// without a file); a final name that held no file loses what it holds now (only a new
-/// file can be there); the new files go. The journal is removed last, and only when all
-/// of that succeeded.
-std::optional<FileFailure> restoreOldSet(const QString& journalPath, const Journal& journal,
-                                         const RenameFunction& rename)
-{
-    std::optional<FileFailure> failure;
-    QStringList touched{journalPath};
-    for (const JournalEntry& entry : journal) {
-        touched << entry.final;
-        const QString old = oldFileName(entry.final);
-        if (QFileInfo::exists(old))
-            renameFile(rename, old, entry.final, failure);
-        else if (!entry.existed)
-            removeFile(entry.final, failure);
-        removeFile(newFileName(entry.final), failure);
-    }
-    syncFolders(touched);
-    if (failure)
-        return failure;
-    removeFile(journalPath, failure);
-    syncFolders(touched);
-    return failure;
 }
 
 /// The absolute, cleaned path, to tell whether two names are one file.
@@ -800,7 +599,6 @@ WriteResult Exporter::write(const ExchangeFileNames& names, const ExportStamp& s
                             ExportListener& listener)
 {
     const std::array<QString, 3> paths = {names.payers, names.charges, names.persons};
-    const RenameFunction rename = m_rename ? m_rename : RenameFunction(systemRename);
     const auto notCreated = [](size_t i, const QString& message) {
         WriteResult result;
         result.outcome = WriteResult::Outcome::NotCreated;
@@ -815,104 +613,41 @@ WriteResult Exporter::write(const ExchangeFileNames& names, const ExportStamp& s
                 return notCreated(i, creationFailedMessage(Kinds[i]));
         }
     }
-    // What an earlier run stopped midway left is settled first: its journal and temporary
-    // names would otherwise be taken for this run's.
-    const RecoveryResult recovered = recoverInterruptedWrite(names, rename);
-    if (recovered.outcome == RecoveryResult::Outcome::Failed) {
-        const auto it = std::find(paths.begin(), paths.end(), recovered.path);
-        return notCreated(it == paths.end() ? 0 : size_t(it - paths.begin()), recovered.message);
+
+    // The three are one statement: they replace the old set as one (see FileSet).
+    FileSet set({paths[0], paths[1], paths[2]});
+    set.setRenameFunction(m_rename);
+    set.setLinkFunction(m_link);
+    if (!set.open()) {
+        const FileSet::Failure failure = set.failure();
+        const size_t i = size_t(failure.index);
+        switch (failure.stage) {
+        case FileSet::Failure::Stage::Refused:
+            return notCreated(i, creationFailedMessage(Kinds[i]) + u"\r\n"_s + failure.reason);
+        case FileSet::Failure::Stage::Recovery:
+            return notCreated(i, restoreFailedMessage(failure.path, failure.reason));
+        default:
+            return notCreated(i, creationFailedMessage(Kinds[i]) + u"\r\n"_s + failure.path +
+                                     u"\r\n"_s + failure.reason);
+        }
     }
 
-    // All three are opened before a line is written, so a file that cannot be created
-    // stops the run before anything is spent on the others.
-    std::array<std::unique_ptr<QFile>, 3> files;
-    const auto discardNewFiles = [&files] {
-        for (const std::unique_ptr<QFile>& file : files) {
-            if (file) {
-                file->close();
-                file->remove();
-            }
-        }
-    };
-    for (size_t i = 0; i < files.size(); ++i) {
-        const QFileInfo final(paths[i]);
-        files[i] = std::make_unique<QFile>(newFileName(paths[i]));
-        // What is under a final name and cannot be replaced by a file refuses the run
-        // here rather than when the set is half replaced.
-        if (final.isDir() || (final.exists() && !final.isWritable()) ||
-            !files[i]->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            discardNewFiles();
-            return notCreated(i, creationFailedMessage(Kinds[i]));
-        }
-        // A replaced file keeps who may read it.
-        if (final.exists())
-            files[i]->setPermissions(final.permissions());
-    }
-
-    WriteResult result = write(*files[0], *files[1], *files[2], stamp, listener);
+    WriteResult result = write(set.device(0), set.device(1), set.device(2), stamp, listener);
+    result.recoveryNote = FileSet::recoveryMessage(set.recovery());
     if (result.outcome != WriteResult::Outcome::Written) {
         const size_t failed = size_t(result.file) - 1;
-        if (files[failed]->error() != QFileDevice::NoError)
-            result.message = writeFailedMessage(paths[failed], files[failed]->errorString());
-        discardNewFiles();
+        if (const int code = set.device(qsizetype(failed)).errorCode(); code != 0)
+            result.message = writeFailedMessage(paths[failed], qt_error_string(code));
+        set.cancel();
         return result;
     }
-    const auto fail = [&result](size_t i, const QString& message) {
+    if (!set.commit()) {
+        const FileSet::Failure failure = set.failure();
         result.outcome = WriteResult::Outcome::Failed;
-        result.file = Kinds[i];
-        result.message = message;
-        return result;
-    };
-    // The last buffered lines reach the disk here, so a full disk may show only now. All
-    // three are on disk before the first old file is touched.
-    for (size_t i = 0; i < files.size(); ++i) {
-        QString reason;
-        if (!finishFile(*files[i], reason)) {
-            discardNewFiles();
-            return fail(i, writeFailedMessage(paths[i], reason));
-        }
-    }
-
-    const QString journalPath = journalFileName(names);
-    Journal journal;
-    for (size_t i = 0; i < paths.size(); ++i)
-        journal[i] = {QFileInfo(paths[i]).absoluteFilePath(), QFileInfo::exists(paths[i])};
-    {
-        QString reason;
-        if (!writeJournal(journalPath, journal, reason)) {
-            QFile::remove(journalPath);
-            discardNewFiles();
-            return fail(0, writeFailedMessage(journalPath, reason));
-        }
-    }
-    syncFolders({journalPath, paths[0], paths[1], paths[2]});
-
-    std::optional<FileFailure> failure;
-    size_t failed = 0;
-    for (size_t i = 0; i < paths.size() && !failure; ++i) {
-        if (journal[i].existed && !renameFile(rename, paths[i], oldFileName(paths[i]), failure))
-            failed = i;
-    }
-    for (size_t i = 0; i < paths.size() && !failure; ++i) {
-        if (!renameFile(rename, newFileName(paths[i]), paths[i], failure))
-            failed = i;
-    }
-    QString failedPath = paths[failed];
-    syncFolders({journalPath, paths[0], paths[1], paths[2]});
-    // Removing the journal is what makes the new set stand.
-    if (!failure && !removeFile(journalPath, failure))
-        failedPath = journalPath;
-    if (failure) {
-        fail(failed, writeFailedMessage(failedPath, failure->reason));
-        if (const std::optional<FileFailure> restore = restoreOldSet(journalPath, journal, rename))
+        result.file = Kinds[size_t(failure.index)];
+        result.message = writeFailedMessage(failure.path, failure.reason);
+        if (const std::optional<FileSet::Failure> restore = set.restoreFailure())
             result.message += u"\r\n"_s + restoreFailedMessage(restore->path, restore->reason);
-        return result;
-    }
-    syncFolders({journalPath});
-    // A copy that cannot be removed now is removed by the next run.
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (journal[i].existed)
-            QFile::remove(oldFileName(paths[i]));
     }
     return result;
 }
@@ -920,43 +655,20 @@ WriteResult Exporter::write(const ExchangeFileNames& names, const ExportStamp& s
 RecoveryResult Exporter::recoverInterruptedWrite(const ExchangeFileNames& names,
                                                  const RenameFunction& rename)
 {
+    const FileSet::Recovery recovery =
+        FileSet::recover({names.payers, names.charges, names.persons}, rename);
     RecoveryResult result;
-    const RenameFunction renameFunction = rename ? rename : RenameFunction(systemRename);
-    std::optional<FileFailure> failure;
-    const QString journalPath = journalFileName(names);
-    QFile journalFile(journalPath);
-    if (journalFile.exists()) {
+    switch (recovery.outcome) {
+    case FileSet::Recovery::Outcome::Nothing:
+        break;
+    case FileSet::Recovery::Outcome::Recovered:
         result.outcome = RecoveryResult::Outcome::Recovered;
-        if (!journalFile.open(QIODevice::ReadOnly)) {
-            // Without it nobody can tell which set to restore: touch nothing.
-            result.outcome = RecoveryResult::Outcome::Failed;
-            result.path = journalPath;
-            result.message = restoreFailedMessage(journalPath, journalFile.errorString());
-            return result;
-        }
-        const std::optional<Journal> journal = parseJournal(journalFile.readAll());
-        journalFile.close();
-        if (journal) {
-            failure = restoreOldSet(journalPath, *journal, renameFunction);
-        } else {
-            // Cut short while it was being written: no old file had been touched yet.
-            removeFile(journalPath, failure);
-        }
-    }
-    if (!failure) {
-        for (const QString& final : {names.payers, names.charges, names.persons}) {
-            for (const QString& leftover : {newFileName(final), oldFileName(final)}) {
-                if (QFileInfo::exists(leftover)) {
-                    result.outcome = RecoveryResult::Outcome::Recovered;
-                    removeFile(leftover, failure);
-                }
-            }
-        }
-    }
-    if (failure) {
+        break;
+    case FileSet::Recovery::Outcome::Failed:
         result.outcome = RecoveryResult::Outcome::Failed;
-        result.path = failure->path;
-        result.message = restoreFailedMessage(failure->path, failure->reason);
+        result.path = recovery.failure.path;
+        result.message = restoreFailedMessage(recovery.failure.path, recovery.failure.reason);
+        break;
     }
     return result;
 }
@@ -964,6 +676,11 @@ RecoveryResult Exporter::recoverInterruptedWrite(const ExchangeFileNames& names,
 void Exporter::setRenameFunction(RenameFunction rename)
 {
     m_rename = std::move(rename);
+}
+
+void Exporter::setLinkFunction(FileSet::LinkFunction link)
+{
+    m_link = std::move(link);
 }
 
 StatementSummary Exporter::summary(const ExchangeFileNames& names)

@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "ExchangeFormat.h"
+#include "FileSet.h"
 
 #include <QDate>
 #include <QString>
@@ -148,6 +149,10 @@ struct WriteResult
     /// Lines written into files I, II and III.
     std::array<qint64, 3> records{};
 
+    /// What settling an interrupted earlier write into the folder put back, for the
+    /// operator; empty when nothing.
+    QString recoveryNote;
+
     /// The three files were created (the run went beyond creating them).
     bool created() const { return outcome != Outcome::NotCreated; }
 };
@@ -186,7 +191,7 @@ QString formatCheckSum(const Decimal& sum);
 
 /// Renames `from` to `to`, replacing a file `to`, as rename(2) does; false on failure,
 /// with errno telling why when it can.
-using RenameFunction = std::function<bool(const QString& from, const QString& to)>;
+using RenameFunction = FileSet::RenameFunction;
 
 /// What recoverInterruptedWrite() found and did.
 struct RecoveryResult
@@ -233,11 +238,12 @@ public:
     /// Writes the three files under temporary names beside the final ones and replaces
     /// the set under the final names as one: afterwards the names hold either the three
     /// new files or, on any failure, the three old ones (none, where there were none);
-    /// never a partial file nor a mix of old and new. A run stopped midway (a crash, a
-    /// kill) is settled by the next write under the same names, see
-    /// recoverInterruptedWrite(). Existing files are replaced without asking: the caller
-    /// asks first. Payers are ordered by DezID, DezVladID, ENumlsID, Numls, Mes; charges
-    /// and persons by their payer's same columns, then ServiceID or NumberPeople; charges
+    /// never a partial file nor a mix of old and new (see FileSet). A run stopped midway (a
+    /// crash, a kill) is settled by the next run that reads or writes files in the folder,
+    /// whatever their names; what that put back is in `recoveryNote`. A name that is not a
+    /// plain file or is protected (OutputFile) is refused. Existing files are replaced without
+    /// asking: the caller asks first. Payers are ordered by DezID, DezVladID, ENumlsID, Numls, Mes;
+    /// charges and persons by their payer's same columns, then ServiceID or NumberPeople; charges
     /// and persons without a payer are not written.
     WriteResult write(const ExchangeFileNames& names, const ExportStamp& stamp,
                       ExportListener& listener);
@@ -262,10 +268,13 @@ public:
     /// Every rename of write() goes through `rename` instead of rename(2): tests inject
     /// failures and stops with it. An empty function restores rename(2).
     void setRenameFunction(RenameFunction rename);
+    /// The same for the second names the old files get (link(2)).
+    void setLinkFunction(FileSet::LinkFunction link);
 
 private:
     Database& m_db;
     RenameFunction m_rename;
+    FileSet::LinkFunction m_link;
 };
 
 } // namespace Exchange

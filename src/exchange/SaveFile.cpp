@@ -6,6 +6,7 @@
 #include "ErrorList.h"
 #include "Exporter.h"
 #include "GridRoutines.h"
+#include "OutputFile.h"
 #include "Preview.h"
 #include "RunState.h"
 #include "SummaryStatement.h"
@@ -386,6 +387,13 @@ void TSaveFile_Form::writeExchangeFiles()
     // The statement names the files as they are written, ".TXT" and all, also when the
     // operator keeps the files already there.
     m_summaryNames = names;
+    // A name that cannot take a file is told before anything is asked of it.
+    for (const QString& name : {names.payers, names.charges, names.persons}) {
+        if (const QString refused = OutputFile::refusal(name); !refused.isEmpty()) {
+            Dialogs::current().error(refused + u"\r\nФайлы не сформированы."_s);
+            return;
+        }
+    }
     for (const QString& name : {names.payers, names.charges, names.persons}) {
         if (QFileInfo::exists(name) &&
             !Dialogs::current().question(Exchange::overwriteQuestion(name)))
@@ -418,6 +426,9 @@ void TSaveFile_Form::writeExchangeFiles()
         m_state.fileNameT2 = SvedNach_FE->text();
         m_state.fileNameT3 = SvedPotrebRelations_FE->text();
     }
+    // What an interrupted earlier write into the folder left was put back first.
+    if (!result.recoveryNote.isEmpty())
+        Dialogs::current().warning(result.recoveryNote);
     if (result.outcome != Exchange::WriteResult::Outcome::Written) {
         SaveFile_ProgressBar->setValue(0);
         Dialogs::current().error(result.message);

@@ -22,6 +22,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <tuple>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using Exchange::ExchangeFileNames;
@@ -309,6 +310,23 @@ Exchange::RenameFunction recordingRename(const QString& folder, QList<Files>& st
         const bool renamed = systemRename(from, to);
         stops << folderState(folder);
         return renamed;
+    };
+}
+
+/// The same for the second names the old files get; or, on a file system without hard
+/// links, a refusal.
+FileSet::LinkFunction recordingLink(const QString& folder, QList<Files>& stops, bool hardLinks)
+{
+    return [folder, &stops, hardLinks](const QString& existing, const QString& link) {
+        if (!hardLinks) {
+            errno = EPERM;
+            return false;
+        }
+        stops << folderState(folder);
+        const bool linked = ::link(QFile::encodeName(existing).constData(),
+                                   QFile::encodeName(link).constData()) == 0;
+        stops << folderState(folder);
+        return linked;
     };
 }
 } // namespace
@@ -1105,8 +1123,10 @@ void TestExporter::missingFolderCreatesNothing()
     QCOMPARE(result.outcome, WriteResult::Outcome::NotCreated);
     QVERIFY(!result.created());
     QCOMPARE(result.file, FileKind::Payers);
+    // The file and the system's reason follow the message.
     QCOMPARE(result.message,
-             u"Ошибка создания файла, содержащего сведения о плательщике за услуги."_s);
+             u"Ошибка создания файла, содержащего сведения о плательщике за услуги.\r\n"_s +
+                 namesIn(path(u"none/"_s)).payers + u"\r\nпапка не существует"_s);
     QVERIFY(!QFileInfo::exists(path(u"none"_s)));
 }
 
@@ -1128,7 +1148,8 @@ void TestExporter::fileThatCannotBeCreatedLeavesOthersUntouched()
     QCOMPARE(result.file, FileKind::Persons);
     QCOMPARE(
         result.message,
-        u"Ошибка создания файла, содержащего сведения о лицах, которые учитываются при расчете."_s);
+        u"Ошибка создания файла, содержащего сведения о лицах, которые учитываются при расчете.\r\nФайл\r\n"_s +
+            names.persons + u"\r\nявляется папкой, а не файлом."_s);
     QCOMPARE(readAll(names.payers), QByteArray("old statement\r\n"));
     QVERIFY(!QFileInfo::exists(names.charges));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(names.payers).fileName()});
@@ -1208,10 +1229,10 @@ void TestExporter::failedRenameKeepsTheOldSet_data()
     QTest::addColumn<int>("failAt");      ///< the rename that fails, from 1
     QTest::addColumn<bool>("persistent"); ///< every rename after it fails too
 
-    // With an earlier set the three old files go aside first, then the three new ones
-    // take their names; without one only the three new ones are renamed.
+    // The old files get second names by hard links, so only the three new ones are
+    // renamed, over an earlier set or not.
     for (const bool olds : {true, false}) {
-        for (int failAt = 1; failAt <= (olds ? 6 : 3); ++failAt) {
+        for (int failAt = 1; failAt <= 3; ++failAt) {
             for (const bool persistent : {false, true}) {
                 const QString name =
                     u"%1, rename %2 fails %3"_s.arg(olds ? u"old set"_s : u"no files"_s)
@@ -1289,8 +1310,10 @@ void TestExporter::failedRenameKeepsTheOldSet()
 void TestExporter::stoppedRunIsSettledByTheNext_data()
 {
     QTest::addColumn<bool>("olds");
-    QTest::newRow("over an earlier set") << true;
-    QTest::newRow("into an empty folder") << false;
+    QTest::addColumn<bool>("hardLinks"); ///< else the old files are moved aside
+    QTest::newRow("over an earlier set") << true << true;
+    QTest::newRow("over an earlier set, no hard links") << true << false;
+    QTest::newRow("into an empty folder") << false << true;
 }
 
 void TestExporter::stoppedRunIsSettledByTheNext()
@@ -1298,6 +1321,7 @@ void TestExporter::stoppedRunIsSettledByTheNext()
     // A kill is a stop between two steps: each state a run passes through is put into
     // the folder as it was left, and a fresh exporter settles it.
     QFETCH(bool, olds);
+    QFETCH(bool, hardLinks);
     QVERIFY(insertStatement());
     const Files after = newSet();
     const QString folder = path(u"out/"_s);
@@ -1308,9 +1332,19 @@ void TestExporter::stoppedRunIsSettledByTheNext()
     QList<Files> stops;
     Exporter exporter(m_t->db());
     exporter.setRenameFunction(recordingRename(folder, stops));
+    exporter.setLinkFunction(recordingLink(folder, stops, hardLinks));
     QCOMPARE(exporter.write(names, stamp(), m_rec).outcome, WriteResult::Outcome::Written);
     QCOMPARE(difference(folderState(folder), after), QString());
+    // The old files get their second names (or are moved aside), then the new ones are
+    // renamed over the final names.
     QCOMPARE(stops.size(), 2 * (olds ? 6 : 3));
+    // With hard links no final name is ever without a file.
+    if (hardLinks) {
+        for (const Files& stop : std::as_const(stops)) {
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY(stop.contains(it.key()));
+        }
+    }
 
     // A stop while the record of the replacement was being written: a record cut
     // anywhere leaves the old set, as no old file was touched yet.
@@ -1352,10 +1386,35 @@ void TestExporter::stoppedRunIsSettledByTheNext()
                 difference(folderState(folder), before, where + u", recovery stop %1"_s.arg(r)),
                 QString());
         }
-        // The next export into the folder: the new set and nothing else.
+        // The next export into the folder: the new set and nothing else; it tells what
+        // it put back where the stopped run had replaced a file already.
+        // (The folder as set here keeps no hard links: an old file's second name counts
+        // as a copy that goes back.)
         QVERIFY(setFolderState(folder, stops[s]));
-        QCOMPARE(write(names).outcome, WriteResult::Outcome::Written);
+        bool replaced = false;
+        for (const QString& final : {names.payers, names.charges, names.persons}) {
+            const QString name = QFileInfo(final).fileName();
+            replaced = replaced || stops[s].contains(name + u".orbelon-old"_s) ||
+                       (stops[s].contains(name) && stops[s].value(name) != before.value(name)) ||
+                       (before.contains(name) && !stops[s].contains(name));
+        }
+        const WriteResult next = write(names);
+        QCOMPARE(next.outcome, WriteResult::Outcome::Written);
         QCOMPARE(difference(folderState(folder), after, where), QString());
+        QVERIFY2((!next.recoveryNote.isEmpty()) == replaced,
+                 qPrintable(where + u": "_s + next.recoveryNote));
+
+        // Any later run in the folder settles it, whatever statement it reads or writes.
+        QVERIFY(setFolderState(folder, stops[s]));
+        QVERIFY(FileSet::recoverFolder(folder).outcome != FileSet::Recovery::Outcome::Failed);
+        QCOMPARE(difference(folderState(folder), before, where + u", a reader"_s), QString());
+        QVERIFY(setFolderState(folder, stops[s]));
+        const ExchangeFileNames others = Exchange::standardFileNames(folder, 118, Period);
+        QCOMPARE(write(others).outcome, WriteResult::Outcome::Written);
+        Files state = folderState(folder);
+        for (const QString& final : {others.payers, others.charges, others.persons})
+            QCOMPARE(state.remove(QFileInfo(final).fileName()), 1);
+        QCOMPARE(difference(state, before, where + u", another statement"_s), QString());
     }
 }
 

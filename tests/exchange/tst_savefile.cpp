@@ -60,7 +60,8 @@ VALUES (2, 1, 2, 1, 'Петров', 'Петр', 'Сам', 4000, 1, 1))"_s;
 
 const QString NoChargesMessage = u"Отсутствуют записи о начислениях для потребителя услуг."_s;
 const QString WrittenMessage = u"Файлы сформированы."_s;
-const QString LockedMessage = u"Сводная ведомость не может быть сформирована из-за наличия ошибок в файлах."_s;
+const QString LockedMessage =
+    u"Сводная ведомость не может быть сформирована из-за наличия ошибок в файлах."_s;
 
 /// An entry of a zip archive, read with the unzip tool.
 QByteArray unzipEntry(const QString& archive, const QString& entry)
@@ -107,8 +108,7 @@ private Q_SLOTS:
     void closingRefusedDuringRun();
 
 private:
-    template<typename T>
-    T* child(const char* name) const
+    template <typename T> T* child(const char* name) const
     {
         T* widget = m_form->findChild<T*>(QString::fromLatin1(name));
         if (!widget)
@@ -202,26 +202,35 @@ void TestSaveFile::controls()
     const QList<QPair<const char*, QString>> captions{
         {"Label4", u"Сохранить редактируемую информацию в файлы:"_s},
         {"Label1", u"Файл со сведениями о плательщике за жилищно-коммунальные услуги:"_s},
-        {"Label2", u"Файл со сведениями о начисленных плате за жилые помещения, коммунальные и прочие услуги:"_s},
+        {"Label2",
+         u"Файл со сведениями о начисленных плате за жилые помещения, коммунальные и прочие услуги:"_s},
         {"Label3", u"Файл со сведениями о лицах, которые учитываются при расчете:"_s},
-        {"Label5", u"файл I"_s}, {"Label6", u"файл II"_s}, {"Label7", u"файл III"_s},
+        {"Label5", u"файл I"_s},
+        {"Label6", u"файл II"_s},
+        {"Label7", u"файл III"_s},
         {"Label8", u"Количество записей в файлах:"_s},
         {"Label9", u"со сведениями о потребителях: "_s},
         {"Label15", u"со сведениями о начислениях: "_s},
         {"Label10", u"со сведениями о совместно проживающих: "_s},
-        {"ColSvedPotreb_Label", u"0"_s}, {"ColSvedNach_Label", u"0"_s},
+        {"ColSvedPotreb_Label", u"0"_s},
+        {"ColSvedNach_Label", u"0"_s},
         {"ColSvedPotrebRelations_Label", u"0"_s},
-        {"Label19", u"Ошибки при создании файлов:"_s}, {"Label11", u"количество ошибок:"_s},
-        {"ErrorCount_Label", u"0"_s}, {"Warning_Label", u"Данные проверяются ..."_s}};
+        {"Label19", u"Ошибки при создании файлов:"_s},
+        {"Label11", u"количество ошибок:"_s},
+        {"ErrorCount_Label", u"0"_s},
+        {"Warning_Label", u"Данные проверяются ..."_s}};
     for (const auto& [name, caption] : captions)
-        QCOMPARE(QString::fromLatin1(name) + u": "_s + text(name), QString::fromLatin1(name) + u": "_s + caption);
+        QCOMPARE(QString::fromLatin1(name) + u": "_s + text(name),
+                 QString::fromLatin1(name) + u": "_s + caption);
     QVERIFY(child<QLabel>("Label4")->font().bold());
     QVERIFY(child<QLabel>("Label8")->font().bold());
     QVERIFY(child<QLabel>("Warning_Label")->font().bold());
-    QCOMPARE(child<QPushButton>("SaveFile_BBtn")->text(), u" Сохранить редактируемую информацию в файл"_s);
+    QCOMPARE(child<QPushButton>("SaveFile_BBtn")->text(),
+             u" Сохранить редактируемую информацию в файл"_s);
     QCOMPARE(child<QPushButton>("PrintSvodnVed_BBtn")->text(), u" Печать сводной ведомости"_s);
     QVERIFY(!child<QPushButton>("PrintSvodnVed_BBtn")->isEnabled());
-    QCOMPARE(child<QToolButton>("ExportErrorToExel_BBbn")->toolTip(), u"Экспорт списка ошибок в Excel"_s);
+    QCOMPARE(child<QToolButton>("ExportErrorToExel_BBbn")->toolTip(),
+             u"Экспорт списка ошибок в Excel"_s);
     QVERIFY(child<QWidget>("Warning_Panel")->isHidden());
     QCOMPARE(child<QProgressBar>("SaveFile_ProgressBar")->value(), 0);
 
@@ -252,10 +261,11 @@ void TestSaveFile::proposedNames_data()
     QTest::addColumn<QString>("folder"); ///< empty: the program's files folder
     QTest::addColumn<QString>("rest");
 
-    QTest::newRow("nothing written or loaded yet") << QString() << QVariant(117) << QDate(2024, 3, 1)
-                                                   << QString() << u"_117_032024.TXT"_s;
-    QTest::newRow("folder of the last file I") << u"prev/p1_own.txt"_s << QVariant(1204) << QDate(2026, 12, 1)
-                                               << u"prev/"_s << u"_1204_122026.TXT"_s;
+    QTest::newRow("nothing written or loaded yet")
+        << QString() << QVariant(117) << QDate(2024, 3, 1) << QString() << u"_117_032024.TXT"_s;
+    QTest::newRow("folder of the last file I")
+        << u"prev/p1_own.txt"_s << QVariant(1204) << QDate(2026, 12, 1) << u"prev/"_s
+        << u"_1204_122026.TXT"_s;
 }
 
 void TestSaveFile::proposedNames()
@@ -299,13 +309,15 @@ void TestSaveFile::chosenNameMovesAllThree()
     m_dialogs->fileNames = {path(u"other/"_s + chosen), QString()};
     child<QToolButton>("SvedPotreb_Btn")->click();
     const QString folder = path(u"other/"_s);
-    const QStringList expected{folder + u"P1_"_s + rest, folder + u"P2_"_s + rest, folder + u"P3_"_s + rest};
+    const QStringList expected{folder + u"P1_"_s + rest, folder + u"P2_"_s + rest,
+                               folder + u"P3_"_s + rest};
     QCOMPARE(names(), expected);
 
     // A cancelled dialog keeps the names.
     child<QToolButton>("SvedPotreb_Btn")->click();
     QCOMPARE(names(), expected);
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::SaveFile), (QStringList{u"Список файлов"_s, u"Список файлов"_s}));
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::SaveFile),
+             (QStringList{u"Список файлов"_s, u"Список файлов"_s}));
 }
 
 void TestSaveFile::emptyTableRefused()
@@ -319,8 +331,10 @@ void TestSaveFile::emptyTableRefused()
     old.close();
     save();
 
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error),
-             QStringList{u"Файлы не могут быть сформированы, так так в каждом из трех файлов должна быть хотя бы одна запись."_s});
+    QCOMPARE(
+        m_dialogs->texts(FakeDialogs::Kind::Error),
+        QStringList{
+            u"Файлы не могут быть сформированы, так так в каждом из трех файлов должна быть хотя бы одна запись."_s});
     QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question), QStringList());
     QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Notice), QStringList());
     QCOMPARE(text("ColSvedPotreb_Label"), u"1"_s);
@@ -365,11 +379,12 @@ void TestSaveFile::cleanStatement()
     // No print or second run while the lines are written.
     QList<int> steps;
     QList<bool> inputsWhileWriting;
-    connect(child<QProgressBar>("SaveFile_ProgressBar"), &QProgressBar::valueChanged, this, [&](int value) {
-        steps << value;
-        inputsWhileWriting << (child<QPushButton>("PrintSvodnVed_BBtn")->isEnabled() ||
-                               child<QPushButton>("SaveFile_BBtn")->isEnabled());
-    });
+    connect(child<QProgressBar>("SaveFile_ProgressBar"), &QProgressBar::valueChanged, this,
+            [&](int value) {
+                steps << value;
+                inputsWhileWriting << (child<QPushButton>("PrintSvodnVed_BBtn")->isEnabled() ||
+                                       child<QPushButton>("SaveFile_BBtn")->isEnabled());
+            });
     save();
 
     // The bar climbs to the last record (the writing thread hands the count over at most
@@ -388,7 +403,8 @@ void TestSaveFile::cleanStatement()
     // Today, the stored owner, the current organisation rather than the stored 1204, and
     // the accounting period.
     const QByteArray payers = readAll(path(u"P1_117_032024.TXT"_s));
-    const QByteArray head = CommonFnc::DateToDdmmyyyy(QDate::currentDate()).toLatin1() + "\t117\t117\t1\t";
+    const QByteArray head =
+        CommonFnc::DateToDdmmyyyy(QDate::currentDate()).toLatin1() + "\t117\t117\t1\t";
     QVERIFY2(payers.startsWith(head), payers.constData());
     QVERIFY(payers.contains("\t100-1\t032024\t"));
     QVERIFY(payers.endsWith("\r\n"));
@@ -424,12 +440,13 @@ void TestSaveFile::summaryStatementInPreview()
     QCOMPARE(memos.value(u"Period_Memo"_s), u"за Март 2024 года"_s);
     QCOMPARE(memos.value(u"Dez_Memo"_s), u"Организация: ООО \"Север\""_s);
     // The files just written, by their bare names, with the working tables' figures.
-    const QStringList expected = {u"P1_117_032024.TXT|1|75,34|70,00"_s, u"P2_117_032024.TXT|1|75,34|70,00"_s,
-                                  u"P3_117_032024.TXT|1||"_s};
+    const QStringList expected = {u"P1_117_032024.TXT|1|75,34|70,00"_s,
+                                  u"P2_117_032024.TXT|1|75,34|70,00"_s, u"P3_117_032024.TXT|1||"_s};
     for (int file = 1; file <= 3; ++file) {
         const QString prefix = u"F%1_"_s.arg(file);
-        QCOMPARE(QStringList({memos.value(prefix + u"Name_Memo"_s), memos.value(prefix + u"Col_Memo"_s),
-                              memos.value(prefix + u"Sum1_Memo"_s), memos.value(prefix + u"Sum2_Memo"_s)})
+        QCOMPARE(QStringList(
+                     {memos.value(prefix + u"Name_Memo"_s), memos.value(prefix + u"Col_Memo"_s),
+                      memos.value(prefix + u"Sum1_Memo"_s), memos.value(prefix + u"Sum2_Memo"_s)})
                      .join(u'|'),
                  expected.at(file - 1));
     }
@@ -441,13 +458,15 @@ void TestSaveFile::overwriteQuestions_data()
 {
     QTest::addColumn<QStringList>("existing"); ///< bare names of files there before
     QTest::addColumn<QList<bool>>("answers");
-    QTest::addColumn<QStringList>("asked");    ///< bare names asked about
+    QTest::addColumn<QStringList>("asked"); ///< bare names asked about
     QTest::addColumn<bool>("written");
 
-    QTest::newRow("file II there, replaced") << QStringList{u"P2_117_032024.TXT"_s} << QList<bool>{true}
-                                             << QStringList{u"P2_117_032024.TXT"_s} << true;
-    QTest::newRow("file II there, kept") << QStringList{u"P2_117_032024.TXT"_s} << QList<bool>{false}
-                                         << QStringList{u"P2_117_032024.TXT"_s} << false;
+    QTest::newRow("file II there, replaced")
+        << QStringList{u"P2_117_032024.TXT"_s} << QList<bool>{true}
+        << QStringList{u"P2_117_032024.TXT"_s} << true;
+    QTest::newRow("file II there, kept")
+        << QStringList{u"P2_117_032024.TXT"_s} << QList<bool>{false}
+        << QStringList{u"P2_117_032024.TXT"_s} << false;
     QTest::newRow("No to the second question")
         << QStringList{u"P1_117_032024.TXT"_s, u"P3_117_032024.TXT"_s} << QList<bool>{true, false}
         << QStringList{u"P1_117_032024.TXT"_s, u"P3_117_032024.TXT"_s} << false;
@@ -474,11 +493,14 @@ void TestSaveFile::overwriteQuestions()
         questions << u"Файл с именем:\r\n"_s + path(name) +
                          u"\r\nуже существует, он будет удален и создан заново.\r\nПродолжить?"_s;
     QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question), questions);
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Notice), written ? QStringList{WrittenMessage} : QStringList());
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Notice),
+             written ? QStringList{WrittenMessage} : QStringList());
     for (const QString& name : existing)
         QCOMPARE(readAll(path(name)) == "old\r\n", !written);
-    QCOMPARE(QFileInfo::exists(path(u"P2_117_032024.TXT"_s)), written || existing.contains(u"P2_117_032024.TXT"_s));
-    QCOMPARE(m_state.fileNameT1, written ? path(u"P1_117_032024.TXT"_s) : path(u"P1_earlier.TXT"_s));
+    QCOMPARE(QFileInfo::exists(path(u"P2_117_032024.TXT"_s)),
+             written || existing.contains(u"P2_117_032024.TXT"_s));
+    QCOMPARE(m_state.fileNameT1,
+             written ? path(u"P1_117_032024.TXT"_s) : path(u"P1_earlier.TXT"_s));
     // Set before the questions: declining keeps it enabled after clean checks.
     QVERIFY(child<QPushButton>("PrintSvodnVed_BBtn")->isEnabled());
 }
@@ -491,8 +513,10 @@ void TestSaveFile::folderGoneSaysSo()
     QVERIFY(QDir(path(u"gone"_s)).removeRecursively());
     save();
 
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error),
-             QStringList{u"Ошибка создания файла, содержащего сведения о плательщике за услуги."_s});
+    QCOMPARE(
+        m_dialogs->texts(FakeDialogs::Kind::Error),
+        QStringList{u"Ошибка создания файла, содержащего сведения о плательщике за услуги.\r\n"_s +
+                    path(u"gone/P1_117_032024.TXT"_s) + u"\r\nпапка не существует"_s});
     QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Notice), QStringList());
     QVERIFY(!QFileInfo::exists(path(u"gone"_s)));
     QCOMPARE(m_state.fileNameT1, path(u"gone/P1_earlier.TXT"_s));
@@ -530,7 +554,8 @@ void TestSaveFile::errorListToSpreadsheet()
     save();
     child<QToolButton>("ExportErrorToExel_BBbn")->click();
     QCOMPARE(m_opened.size(), 1);
-    const QString sheet = QString::fromUtf8(unzipEntry(m_opened.first(), u"xl/worksheets/sheet1.xml"_s));
+    const QString sheet =
+        QString::fromUtf8(unzipEntry(m_opened.first(), u"xl/worksheets/sheet1.xml"_s));
     QVERIFY2(!sheet.isEmpty(), "the workbook has no first sheet");
     // Titles on sheet row 2, the one finding on row 3, nothing after it.
     QCOMPARE(sheet.count(u"<row "_s), 2);
