@@ -134,7 +134,7 @@ bool OutputFile::open()
 {
     m_refused = false;
     m_reason.clear();
-    if (const QString refused = refusal(m_path); !refused.isEmpty()) {
+    if (const QString refused = refusalReason(m_path); !refused.isEmpty()) {
         m_refused = true;
         m_reason = refused;
         return false;
@@ -187,7 +187,7 @@ bool OutputFile::commit()
             return fail(systemReason(code, m_path));
     }
     // The name is looked at again: it may have become something else meanwhile.
-    if (const QString refused = refusal(m_path); !refused.isEmpty()) {
+    if (const QString refused = refusalReason(m_path); !refused.isEmpty()) {
         m_refused = true;
         return fail(refused);
     }
@@ -208,21 +208,34 @@ void OutputFile::cancel()
     m_temporary.clear();
 }
 
+QString OutputFile::writeError() const
+{
+    return m_writer && m_writer->errorCode() != 0 && m_writer->handle() >= 0
+               ? systemReason(m_writer->errorCode(), m_path)
+               : QString();
+}
+
 QString OutputFile::failureMessage() const
 {
-    return m_refused ? m_reason : u"Не удалось записать файл\r\n"_s + m_path + u"\r\n"_s + m_reason;
+    return u"Не удалось записать файл\r\n"_s + m_path + u"\r\n"_s + m_reason;
 }
 
 QString OutputFile::refusal(const QString& path)
+{
+    const QString why = refusalReason(path);
+    return why.isEmpty() ? QString() : refusalText(path, why);
+}
+
+QString OutputFile::refusalReason(const QString& path)
 {
     struct stat st;
     if (::lstat(encoded(path).constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode))
             return {};
         if (S_ISDIR(st.st_mode))
-            return refusalText(path, u"является папкой, а не файлом."_s);
+            return u"является папкой, а не файлом."_s;
         if (!S_ISREG(st.st_mode))
-            return refusalText(path, u"не является обычным файлом (это устройство или канал)."_s);
+            return u"не является обычным файлом (это устройство или канал)."_s;
     }
     const bool exists = ::lstat(encoded(path).constData(), &st) == 0;
     const QString key = placeKey(path);
@@ -236,7 +249,7 @@ QString OutputFile::refusal(const QString& path)
                 sameName = sameName || entry.path + QStringView(journal) == key;
         }
         if (sameFile || sameName)
-            return refusalText(path, protectedWhy(entry.what));
+            return protectedWhy(entry.what);
     }
     return {};
 }

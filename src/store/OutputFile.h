@@ -49,12 +49,16 @@ public:
     void cancel();
 
     QString path() const { return m_path; }
-    /// After a failed open(): the name itself was refused; reason() is the whole message.
+    /// The reason a write to device() failed, in the operator's words; empty while every
+    /// write went through. Long writers look at it to stop early.
+    QString writeError() const;
+    /// After a failed open() or commit(): the name itself was refused.
     bool refused() const { return m_refused; }
-    /// Why open() or commit() failed: the refusal's message, or the system's reason in the
-    /// operator's words ("на диске нет свободного места").
+    /// Why open() or commit() failed, in the operator's words: what is wrong with the
+    /// name ("является папкой, а не файлом.") or the system's reason ("на диске нет
+    /// свободного места").
     QString reason() const { return m_reason; }
-    /// "Не удалось записать файл\r\n<path>\r\n<reason>", or the refusal as it stands.
+    /// "Не удалось записать файл\r\n<path>\r\n<reason>".
     QString failureMessage() const;
 
     /// Why a new file cannot be put under `path`, as a message for the operator naming
@@ -62,6 +66,8 @@ public:
     /// name, and a protected file under any of its names (hard links included). A
     /// missing name, a regular file and a symlink (which is replaced) are accepted.
     static QString refusal(const QString& path);
+    /// The same without the file's name: what is wrong with it, or empty.
+    static QString refusalReason(const QString& path);
 
     /// Protects the file at `path` from being replaced by any writer of this process until
     /// unprotect(); protections of one path count. A file that does not exist is protected

@@ -1,10 +1,12 @@
 #include "ReportPainter.h"
 
+#include "CommonFnc.h"
+#include "OutputFile.h"
+
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -191,11 +193,11 @@ struct PdfStream::Writer
     explicit Writer(const QString& path, const QString& title)
         : file(path)
     {
-        if (file.open(QIODevice::WriteOnly))
-            pages.emplace(file, title);
+        if (file.open())
+            pages.emplace(file.device(), title);
     }
 
-    QSaveFile file;
+    OutputFile file;
     std::optional<PdfPages> pages;
 };
 
@@ -209,16 +211,18 @@ PdfStream::~PdfStream()
     // An unfinished document never takes the file's place.
     if (m_writer) {
         m_writer->pages.reset();
-        m_writer->file.cancelWriting();
+        m_writer->file.cancel();
     }
 }
 
 bool PdfStream::fail(const QString& reason)
 {
     m_failed = true;
-    m_error = pdfFailedMessage(m_path, reason.isEmpty() ? m_writer->file.errorString() : reason);
+    // The file and the system's reason in the operator's words, or what is wrong with
+    // the name.
+    m_error = pdfFailedMessage(m_path, CommonFnc::WriteFailureReason(reason, m_path));
     m_writer->pages.reset();
-    m_writer->file.cancelWriting();
+    m_writer->file.cancel();
     return false;
 }
 
@@ -229,11 +233,15 @@ bool PdfStream::add(const Prepared& report)
     if (!m_writer) {
         m_writer = std::make_unique<Writer>(m_path, m_title);
         if (!m_writer->pages)
-            return fail(m_writer->file.errorString());
+            return fail(m_writer->file.reason());
     }
     QString reason;
     if (!m_writer->pages->add(report, reason))
         return fail(reason);
+    // The painter does not tell a failed write: a full disk stops the run here rather
+    // than after the last page.
+    if (const QString error = m_writer->file.writeError(); !error.isEmpty())
+        return fail(error);
     m_pages += report.pages.size();
     return true;
 }
@@ -251,8 +259,8 @@ bool PdfStream::finish()
         return fail(reason);
     m_writer->pages.reset();
     // The last bytes may meet a full disk only here.
-    if (!m_writer->file.flush() || !m_writer->file.commit())
-        return fail(m_writer->file.errorString());
+    if (!m_writer->file.commit())
+        return fail(m_writer->file.reason());
     m_writer.reset();
     return true;
 }
