@@ -83,6 +83,11 @@ void TUserDataSave_Form::UserDataSave_BBtnClick()
     // The dialog's default extension: a name typed without one gets ".txt".
     if (!QFileInfo(path).fileName().contains(u'.'))
         path += u".txt"_s;
+    // A folder, a device or the working database is refused before any question.
+    if (const QString refused = UserData::saveRefusal(m_db, path); !refused.isEmpty()) {
+        Dialogs::current().error(refused);
+        return;
+    }
     if (QFileInfo::exists(path)) {
         if (!Dialogs::current().question(u"Файл с именем:\r\n"_s + path +
                                          u"\r\nуже существует. Заменить его?"_s))

@@ -1,18 +1,24 @@
 #include "CommonFnc.h"
 #include "FakeDialogs.h"
+#include "OutputFile.h"
 #include "Query.h"
 #include "TestDatabase.h"
 #include "UserData.h"
 #include "UserDataWindows.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +86,113 @@ bool writeFile(const QString& path, const QStringList& lines)
     return true;
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// A user data file as a save writes it, one line of each kind.
+QStringList userDataLines()
+{
+    return {u"Dez----0000117"_s + u"ООО \"Ромашка\""_s.leftJustified(240) +
+                u"Иванова"_s.leftJustified(50) + u"Анна"_s.leftJustified(50) + QString(50, u' '),
+            u"Street-0000233"_s, u"Serv---0000001"_s,
+            u"Tariff-0000001000000050001012026"
+            "00000000"_s,
+            u"HoBTI--000023312231190054321"
+            "7"_s +
+                QString(29, u' ')};
+}
+
+QByteArray cp866(const QStringList& lines, const char* end = "\r\n")
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += CommonFnc::AnsiToOem(line) + end;
+    return bytes;
+}
+
+/// Russian text in Windows-1251: А..я in one run, Ё and ё apart.
+QByteArray windows1251(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80)
+            bytes += char(u);
+        else if (u >= 0x0410 && u <= 0x044F)
+            bytes += char(0xC0 + (u - 0x0410));
+        else if (u == 0x0401)
+            bytes += char(0xA8);
+        else if (u == 0x0451)
+            bytes += char(0xB8);
+        else
+            bytes += '?';
+    }
+    return bytes;
+}
+
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar ch : text) {
+        const char high = char(ch.unicode() >> 8);
+        const char low = char(ch.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                           : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+/// A tariff line of variant `variant` from `start` to `end` ("ddmmyyyy", "00000000": none).
+QString tariffLine(int variant, const char* start, const char* end)
+{
+    return u"Tariff-"_s + QString::number(variant).rightJustified(7, u'0') + u"0000001000"_s +
+           QString::fromLatin1(start) + QString::fromLatin1(end);
+}
+
+/// A limit on the size of files this process writes, lifted again when it goes. Writing
+/// past it fails as a full disk does, without a disk of that size.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+ino_t inode(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+const QString CannotRead = u"Ошибка чтения файла, содержащего данные пользователя."_s;
+const QString CannotCreate = u"Ошибка создания файла, содержащего данные пользователя."_s;
+
 } // namespace
 
 class TestUserData : public QObject
@@ -91,7 +204,16 @@ private Q_SLOTS:
     void restoreReproducesWhatWasSaved();
     void restoreReadsShortAndForeignLines();
     void failuresChangeNothing();
+    void refusedFilesChangeNothing_data();
+    void refusedFilesChangeNothing();
+    void genuineFilesAreTaken_data();
+    void genuineFilesAreTaken();
+    void overlappingPeriodsAreSkipped_data();
+    void overlappingPeriodsAreSkipped();
     void tooLongANumberWritesNothing();
+    void fullDiskKeepsTheOldFile();
+    void hostileSaveNames_data();
+    void hostileSaveNames();
     void windows();
 
 private:
@@ -212,10 +334,9 @@ void TestUserData::failuresChangeNothing()
     std::unique_ptr<TestDatabase> t = emptied();
     QVERIFY(fill(*t));
     const QStringList before = snapshot(*t);
-    QCOMPARE(UserData::restore(t->db(), m_dir.filePath(u"missing.udt"_s)).message,
-             u"Ошибка чтения файла, содержащего данные пользователя."_s);
-    QCOMPARE(UserData::restore(t->db(), m_dir.path()).outcome,
-             UserData::RestoreResult::Outcome::CannotRead);
+    const QString missing = m_dir.filePath(u"missing.udt"_s);
+    QCOMPARE(UserData::restore(t->db(), missing).message,
+             CannotRead + u"\r\nФайл\r\n"_s + missing + u"\r\nне найден."_s);
 
     // The database fails at the house line, after the bank was emptied and tariffs put in:
     // all of it is taken back.
@@ -232,6 +353,235 @@ void TestUserData::failuresChangeNothing()
     QVERIFY(result.message.startsWith(u"Ошибка восстановления данных пользователя."_s));
     QCOMPARE(snapshot(*t), before);
     QVERIFY(!t->db().inTransaction());
+}
+
+// Each of these files once went in: the bank was emptied by a file without one line of user
+// data, a file in another code page was read as 866 with every name garbled, and a FIFO
+// or a device hung the restore or ran it out of memory.
+void TestUserData::refusedFilesChangeNothing_data()
+{
+    QTest::addColumn<QString>("place"); // empty: `bytes` in a file; else what is given
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // the message's last part; empty: restored
+    QTest::addColumn<int>("lines");      // when restored: its lines applied or skipped
+
+    const QStringList lines = userDataLines();
+    const QString text = lines.join(u"\r\n"_s) + u"\r\n"_s;
+    const QString none = u"не содержит ни одной строки данных пользователя."_s;
+    const QString notText = u"не является текстовым файлом: в строке %1 нулевой байт."_s;
+    const QString device = u"не является обычным файлом (это устройство или канал)."_s;
+    const QString wrongCodePage = u"по-видимому, в кодировке %1, а нужна 866."_s;
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many += lines;
+    QVERIFY(cp866(many).size() > 64 * 1024);
+
+    QTest::newRow("missing") << u"missing"_s << QByteArray() << u"не найден."_s << 0;
+    QTest::newRow("empty") << QString() << QByteArray() << none << 0;
+    QTest::newRow("blank lines") << QString() << QByteArray("  \r\n\r\n\t\r\n") << none << 0;
+    // An end before its start is no period: the line does not count.
+    QTest::newRow("no line of the five converts")
+        << QString()
+        << cp866({u"Other--0000001"_s, u"Abc"_s, u"Street-abcdefg"_s,
+                  tariffLine(1, "01012026", "01012025")})
+        << none << 0;
+    QTest::newRow("binary") << QString() << QByteArray("Dez----0000117\0\x01\x02\xFF", 18)
+                            << notText.arg(1) << 0;
+    QTest::newRow("a NUL in the last line")
+        << QString() << cp866(lines) + QByteArray("Street-0000101\0\r\n", 17) << notText.arg(6)
+        << 0;
+    QTest::newRow("lines ending in CR only")
+        << QString() << cp866(lines, "\r")
+        << u"в строке 1 знак возврата каретки (CR) не перед переводом строки (LF): строки "
+           "файла должны оканчиваться знаками CR LF."_s
+        << 0;
+    QTest::newRow("a line of 2001 characters")
+        << QString() << cp866(lines + QStringList{u"Street-0000101"_s.leftJustified(2001)})
+        << u"строка 6 длиннее 2000 знаков."_s << 0;
+    // Found only after the first lines would have been applied.
+    QTest::newRow("a line too long beyond the first 64 KiB")
+        << QString() << cp866(many) + QByteArray(3000, 'x') << u"строка 1001 длиннее 2000 знаков."_s
+        << 0;
+    QTest::newRow("UTF-8") << QString() << text.toUtf8() << wrongCodePage.arg(u"UTF-8"_s) << 0;
+    QTest::newRow("UTF-8 with its mark") << QString() << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
+                                         << wrongCodePage.arg(u"UTF-8"_s) << 0;
+    QTest::newRow("UTF-16 LE") << QString() << utf16(text, false) << wrongCodePage.arg(u"UTF-16"_s)
+                               << 0;
+    QTest::newRow("UTF-16 BE") << QString() << utf16(text, true) << wrongCodePage.arg(u"UTF-16"_s)
+                               << 0;
+    QTest::newRow("Windows-1251") << QString() << windows1251(text)
+                                  << wrongCodePage.arg(u"Windows-1251"_s) << 0;
+    QTest::newRow("the working database") << u"database"_s << QByteArray() << notText.arg(1) << 0;
+    QTest::newRow("FIFO") << u"fifo"_s << QByteArray() << device << 0;
+    QTest::newRow("device") << u"/dev/zero"_s << QByteArray() << device << 0;
+    QTest::newRow("folder") << u"folder"_s << QByteArray()
+                            << u"не является обычным файлом (это папка)."_s << 0;
+
+    QTest::newRow("a line of 2000 characters")
+        << QString() << cp866(lines + QStringList{u"Street-0000101"_s.leftJustified(2000)})
+        << QString() << 6;
+    QTest::newRow("lines ending in LF only") << QString() << cp866(lines, "\n") << QString() << 5;
+    QTest::newRow("the last line without its end")
+        << QString() << cp866(lines) + "Street-0000101" << QString() << 6;
+    QTest::newRow("a CR ending the file") << QString() << cp866(lines).chopped(1) << QString() << 5;
+}
+
+void TestUserData::refusedFilesChangeNothing()
+{
+    QFETCH(QString, place);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QFETCH(int, lines);
+
+    std::unique_ptr<TestDatabase> t = emptied();
+    QVERIFY(fill(*t));
+    const QStringList before = snapshot(*t);
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"in.udt"_s);
+    if (place == u"folder")
+        QVERIFY(QDir(dir.path()).mkdir(u"in.udt"_s));
+    else if (place == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (place == u"database")
+        path = t->filePath();
+    else if (place.startsWith(u'/'))
+        path = place;
+    else if (place.isEmpty())
+        QVERIFY(writeBytes(path, bytes));
+
+    const UserData::RestoreResult result = UserData::restore(t->db(), path);
+    QVERIFY(!t->db().inTransaction());
+    if (reason.isEmpty()) {
+        QVERIFY2(result.outcome == UserData::RestoreResult::Outcome::Restored,
+                 qPrintable(result.message));
+        QCOMPARE(result.applied + result.skipped, lines);
+        return;
+    }
+    QCOMPARE(result.outcome, UserData::RestoreResult::Outcome::CannotRead);
+    QCOMPARE(result.message, CannotRead + u"\r\nФайл\r\n"_s + path + u"\r\n"_s + reason);
+    QCOMPARE(snapshot(*t), before);
+}
+
+void TestUserData::genuineFilesAreTaken_data()
+{
+    QTest::addColumn<QString>("file");     // a file of the fuzzing seeds, or empty
+    QTest::addColumn<QStringList>("fill"); // else what a database holds that is saved
+
+    const QDir corpus(QStringLiteral(ORBELON_USERDATA_CORPUS));
+    const QStringList seeds = corpus.entryList({u"*.udt"_s}, QDir::Files);
+    QVERIFY(!seeds.isEmpty());
+    for (const QString& name : seeds)
+        QTest::newRow(qPrintable(name)) << corpus.filePath(name) << QStringList();
+    // Few letters and many "№": more bytes where Windows-1251 keeps letters than 866 letters.
+    QTest::newRow("saved: organisations named by number only")
+        << QString()
+        << QStringList{u"INSERT INTO Sprav_Dez (DezID, DezName) VALUES (1, 'ЖСК №1'), "
+                       "(2, 'ЖСК №2'), (3, 'ТСЖ №3')"_s,
+                       u"UPDATE Sprav_Streets SET Opt = 1 WHERE StreetID = 233"_s};
+    QTest::newRow("saved: houses with blocks")
+        << QString()
+        << QStringList{
+               u"INSERT INTO Sprav_Dez (DezID, DezName, BName1) VALUES (7, 'ГСК №7', "
+               "'Ёлкина')"_s,
+               uR"(INSERT INTO Sprav_HousesBTI (StreetID, StreetID_BTI, HouseID_BTI, HouseNum,
+                           KorpNum, StroenNum) VALUES (233, 1223119, 12345, '5', 'А', '2'),
+                           (233, 1223119, 12346, '5', 'Б', ''))"_s};
+}
+
+void TestUserData::genuineFilesAreTaken()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, fill);
+    if (file.isEmpty()) {
+        std::unique_ptr<TestDatabase> source = emptied();
+        for (const QString& sql : fill)
+            QVERIFY(source->exec(sql));
+        file = m_dir.filePath(u"genuine.udt"_s);
+        QCOMPARE(UserData::save(source->db(), file).outcome, UserData::SaveResult::Outcome::Saved);
+    }
+    std::unique_ptr<TestDatabase> target = emptied();
+    const UserData::RestoreResult result = UserData::restore(target->db(), file);
+    QVERIFY2(result.outcome == UserData::RestoreResult::Outcome::Restored,
+             qPrintable(result.message));
+    QCOMPARE(result.skipped, 0);
+    QVERIFY(result.applied > 0);
+}
+
+// A restored period that overlapped one taken before left the recalculation two tariffs for
+// a month. The bank's lookup takes a period for day D when DateStart <= D < DateEnd (or no
+// end): periods that only touch share no day.
+void TestUserData::overlappingPeriodsAreSkipped_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("periods"); // in the bank afterwards: variant start end
+    QTest::addColumn<int>("skipped");
+
+    QTest::newRow("a chain") << QStringList{tariffLine(1, "01012024", "30062024"),
+                                            tariffLine(1, "01072024", "00000000")}
+                             << QStringList{u"1 2024-01-01 2024-06-30"_s, u"1 2024-07-01 -"_s} << 0;
+    QTest::newRow("an end on the next start")
+        << QStringList{tariffLine(1, "01012024", "01072024"), tariffLine(1, "01072024", "00000000")}
+        << QStringList{u"1 2024-01-01 2024-07-01"_s, u"1 2024-07-01 -"_s} << 0;
+    QTest::newRow("a later start inside an open period")
+        << QStringList{tariffLine(1, "01012024", "00000000"), tariffLine(1, "01062024", "00000000")}
+        << QStringList{u"1 2024-01-01 -"_s} << 1;
+    QTest::newRow("an earlier period reaching in")
+        << QStringList{tariffLine(1, "01072024", "00000000"), tariffLine(1, "01012024", "02072024")}
+        << QStringList{u"1 2024-07-01 -"_s} << 1;
+    QTest::newRow("an earlier period ending before")
+        << QStringList{tariffLine(1, "01072024", "00000000"), tariffLine(1, "01012024", "30062024")}
+        << QStringList{u"1 2024-01-01 2024-06-30"_s, u"1 2024-07-01 -"_s} << 0;
+    QTest::newRow("the same start")
+        << QStringList{tariffLine(1, "01012024", "30062024"), tariffLine(1, "01012024", "31122024")}
+        << QStringList{u"1 2024-01-01 2024-06-30"_s} << 1;
+    QTest::newRow("one inside another")
+        << QStringList{tariffLine(1, "01012024", "31122024"), tariffLine(1, "01032024", "01042024")}
+        << QStringList{u"1 2024-01-01 2024-12-31"_s} << 1;
+    QTest::newRow("a gap filled, then a period across it")
+        << QStringList{tariffLine(1, "01012024", "01032024"), tariffLine(1, "01062024", "00000000"),
+                       tariffLine(1, "01032024", "01062024"), tariffLine(1, "01022024", "01042024")}
+        << QStringList{u"1 2024-01-01 2024-03-01"_s, u"1 2024-03-01 2024-06-01"_s,
+                       u"1 2024-06-01 -"_s}
+        << 1;
+    QTest::newRow("other variants are apart")
+        << QStringList{tariffLine(1, "01012024", "00000000"), tariffLine(2, "01012024", "00000000")}
+        << QStringList{u"1 2024-01-01 -"_s, u"2 2024-01-01 -"_s} << 0;
+    QTest::newRow("an end before the start")
+        << QStringList{tariffLine(1, "01072024", "01012024"), tariffLine(1, "01012024", "00000000")}
+        << QStringList{u"1 2024-01-01 -"_s} << 1;
+    QTest::newRow("an end on the start")
+        << QStringList{tariffLine(1, "01072024", "01072024"), tariffLine(1, "01012024", "00000000")}
+        << QStringList{u"1 2024-01-01 -"_s} << 1;
+    // A period without a start is in force on no day and in no other's way.
+    QTest::newRow("no start") << QStringList{tariffLine(1, "00000000", "00000000"),
+                                             tariffLine(1, "00000000", "01012024"),
+                                             tariffLine(1, "01012024", "00000000")}
+                              << QStringList{u"1 - -"_s, u"1 - 2024-01-01"_s, u"1 2024-01-01 -"_s}
+                              << 0;
+}
+
+void TestUserData::overlappingPeriodsAreSkipped()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, periods);
+    QFETCH(int, skipped);
+
+    std::unique_ptr<TestDatabase> t = emptied();
+    QVERIFY(fill(*t));
+    const QString path = m_dir.filePath(u"periods.udt"_s);
+    QVERIFY(writeFile(path, lines));
+    const UserData::RestoreResult result = UserData::restore(t->db(), path);
+    QVERIFY2(result.outcome == UserData::RestoreResult::Outcome::Restored,
+             qPrintable(result.message));
+    QCOMPARE(result.skipped, skipped);
+    QCOMPARE(result.applied, lines.size() - skipped);
+    QStringList stored;
+    Query query(t->db(), u"SELECT ServiceTotalID || ' ' || IFNULL(DateStart, '-') || ' ' || "
+                         "IFNULL(DateEnd, '-') FROM TariffBank ORDER BY 1"_s);
+    QVERIFY(query.exec());
+    while (query.next())
+        stored << query.value(0).toString();
+    QCOMPARE(stored, periods);
 }
 
 void TestUserData::tooLongANumberWritesNothing()
@@ -254,20 +604,122 @@ void TestUserData::tooLongANumberWritesNothing()
     QCOMPARE(earlier.readAll(), kept);
 }
 
+// A full disk cut the file short and the save said it was written.
+void TestUserData::fullDiskKeepsTheOldFile()
+{
+    std::unique_ptr<TestDatabase> t = emptied();
+    QVERIFY(fill(*t));
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(t->exec(u"INSERT INTO Sprav_Dez (DezID, DezName) VALUES (%1, 'ТСЖ %1')"_s.arg(i)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"backup.udt"_s);
+    QVERIFY(writeBytes(path, "old"));
+    UserData::SaveResult result;
+    {
+        const FileSizeLimit limit(4096);
+        result = UserData::save(t->db(), path);
+    }
+    QCOMPARE(result.outcome, UserData::SaveResult::Outcome::Failed);
+    QCOMPARE(result.message,
+             CannotCreate + u"\r\nФайл\r\n"_s + path +
+                 u"\r\nфайл больше, чем разрешено записать (предел размера файла)"_s);
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"backup.udt"_s});
+}
+
+void TestUserData::hostileSaveNames_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("reason"); // the refusal's last part; empty: written
+
+    const QString device = u"не является обычным файлом (это устройство или канал)."_s;
+    const QString database = u"нельзя заменить: это рабочая база данных программы."_s;
+    QTest::newRow("folder") << u"folder"_s << u"является папкой, а не файлом."_s;
+    QTest::newRow("FIFO") << u"fifo"_s << device;
+    QTest::newRow("device") << u"/dev/null"_s << device;
+    // The database the save reads, protected by the save itself.
+    QTest::newRow("the working database") << u"database"_s << database;
+    QTest::newRow("the working database's journal") << u"journal"_s << database;
+    QTest::newRow("a file the run reads")
+        << u"input"_s << u"нельзя заменить: из этого файла читаются сведения."_s;
+    QTest::newRow("a symlink, replaced itself") << u"symlink"_s << QString();
+}
+
+void TestUserData::hostileSaveNames()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, reason);
+
+    std::unique_ptr<TestDatabase> t = emptied();
+    QVERIFY(fill(*t));
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"out.udt"_s);
+    const QString target = dir.filePath(u"target.udt"_s);
+    if (place == u"folder") {
+        QVERIFY(QDir(dir.path()).mkdir(u"out.udt"_s));
+    } else if (place == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (place == u"database") {
+        path = t->filePath();
+    } else if (place == u"journal") {
+        path = t->filePath() + u"-wal"_s;
+    } else if (place == u"input") {
+        QVERIFY(writeBytes(path, "input"));
+    } else if (place == u"symlink") {
+        QVERIFY(writeBytes(target, "target"));
+        QVERIFY(QFile::link(target, path));
+    } else {
+        path = place;
+    }
+    const ino_t before = inode(path);
+    if (place == u"input")
+        OutputFile::protect(path, OutputFile::Protection::Input);
+    const UserData::SaveResult result = UserData::save(t->db(), path);
+    const QString refusal = UserData::saveRefusal(t->db(), path);
+    if (place == u"input")
+        OutputFile::unprotect(path);
+
+    if (reason.isEmpty()) {
+        QCOMPARE(result.outcome, UserData::SaveResult::Outcome::Saved);
+        QCOMPARE(refusal, QString());
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(readAll(path).startsWith("Dez----"));
+        QCOMPARE(readAll(target), QByteArray("target"));
+        return;
+    }
+    const QString message = CannotCreate + u"\r\nФайл\r\n"_s + path + u"\r\n"_s + reason;
+    QCOMPARE(result.outcome, UserData::SaveResult::Outcome::Failed);
+    QCOMPARE(result.message, message);
+    QCOMPARE(refusal, message);
+    QCOMPARE(inode(path), before);
+    if (place == u"input")
+        QCOMPARE(readAll(path), QByteArray("input"));
+    QCOMPARE(t->scalar(u"SELECT COUNT(*) FROM TariffBank"_s).toInt(), 2);
+}
+
 void TestUserData::windows()
 {
     std::unique_ptr<TestDatabase> t = emptied();
     QVERIFY(fill(*t));
     FakeDialogs dialogs;
     const QString path = m_dir.filePath(u"window"_s);
+    const QString folder = m_dir.filePath(u"folder.udt"_s);
+    QVERIFY(QDir(m_dir.path()).mkpath(u"folder.udt"_s));
     {
         TUserDataSave_Form save(t->db());
         QVERIFY(save.findChild<QLabel*>(u"Label1"_s)->text().startsWith(u"Сохранение:\n"_s));
-        dialogs.fileNames = {QString(), path};
+        dialogs.fileNames = {QString(), folder, path};
         dialogs.answers = {true};
-        // Cancelled, nothing happens; then a name without an extension gets ".txt".
+        // Cancelled, nothing happens; a folder is refused before any question; then a name
+        // without an extension gets ".txt".
         save.UserDataSave_BBtnClick();
         QVERIFY(dialogs.texts(FakeDialogs::Kind::Question).isEmpty());
+        save.UserDataSave_BBtnClick();
+        QCOMPARE(dialogs.texts(FakeDialogs::Kind::Error),
+                 QStringList{CannotCreate + u"\r\nФайл\r\n"_s + folder +
+                             u"\r\nявляется папкой, а не файлом."_s});
+        QVERIFY(dialogs.texts(FakeDialogs::Kind::Question).isEmpty());
+        QVERIFY(save.isEnabled());
         save.UserDataSave_BBtnClick();
         QCOMPARE(dialogs.texts(FakeDialogs::Kind::Notice), QStringList{u"Файл сформирован."_s});
         QCOMPARE(save.result(), int(QDialog::Accepted));
@@ -276,7 +728,15 @@ void TestUserData::windows()
     dialogs.clear();
     {
         TUserDataRestore_Form restore(t->db());
-        dialogs.fileNames = {path + u".txt"_s};
+        // A file in another code page is told and the window stays.
+        const QString utf8 = m_dir.filePath(u"utf8.udt"_s);
+        QVERIFY(writeBytes(utf8, CommonFnc::OemToAnsi(readAll(path + u".txt"_s)).toUtf8()));
+        dialogs.fileNames = {utf8, path + u".txt"_s};
+        restore.UserDataRestore_BBtnClick();
+        QCOMPARE(dialogs.texts(FakeDialogs::Kind::Error),
+                 QStringList{CannotRead + u"\r\nФайл\r\n"_s + utf8 +
+                             u"\r\nпо-видимому, в кодировке UTF-8, а нужна 866."_s});
+        QCOMPARE(restore.result(), int(QDialog::Rejected));
         restore.UserDataRestore_BBtnClick();
         QCOMPARE(dialogs.texts(FakeDialogs::Kind::Notice),
                  QStringList{u"Данные пользователя восстановлены.\r\nПропущено строк файла, "
