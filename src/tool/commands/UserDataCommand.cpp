@@ -7,6 +7,7 @@
 #include "Context.h"
 #include "Database.h"
 #include "LoadedStatement.h"
+#include "OutputFile.h"
 #include "UserData.h"
 
 #include <QFileInfo>
@@ -40,6 +41,23 @@ bool openWorkingDatabase(Context& context, Database& db, const QString& path)
     return true;
 }
 
+/// Protects a file from every writer of the run while it lives.
+class FileProtection
+{
+public:
+    FileProtection(QString path, OutputFile::Protection what)
+        : m_path(std::move(path))
+    {
+        OutputFile::protect(m_path, what);
+    }
+    ~FileProtection() { OutputFile::unprotect(m_path); }
+    FileProtection(const FileProtection&) = delete;
+    FileProtection& operator=(const FileProtection&) = delete;
+
+private:
+    QString m_path;
+};
+
 } // namespace
 
 Help userDataHelp()
@@ -50,11 +68,14 @@ Help userDataHelp()
 )"_s,
         uR"(  userdata save     записывает в ФАЙЛ данные пользователя из рабочей базы: организации,
                     обслуживаемые улицы и услуги, тарифы, коды БТИ домов. Файл
-                    записывается целиком или не записывается вовсе.
+                    записывается целиком или не записывается вовсе; папка, устройство,
+                    канал и рабочая база вместо ФАЙЛА не принимаются.
   userdata restore  восстанавливает данные пользователя из ФАЙЛА в рабочую базу, как окно
                     "Восстановление данных пользователя": тарифы заменяются, организации
                     дополняются и обновляются, отметки улиц и услуг добавляются, дома
-                    добавляются. Все или ничего: при сбое база остается прежней.
+                    добавляются. Все или ничего: при сбое база остается прежней. ФАЙЛ
+                    в другой кодировке (не 866), не текстовый или без единой строки
+                    данных пользователя не принимается, и база не меняется.
 )"_s};
 }
 
@@ -74,8 +95,12 @@ int cmdUserData(Context& context, const QStringList& arguments)
         return context.usageError(error);
 
     const QString file = line->arguments().first();
+    const QString dbPath = context.databasePath(line->database());
+    // For the whole run no file is written over the working database, nor over the file a
+    // restore reads.
+    const FileProtection database(dbPath, OutputFile::Protection::Database);
     Database db;
-    if (!openWorkingDatabase(context, db, context.databasePath(line->database())))
+    if (!openWorkingDatabase(context, db, dbPath))
         return Failed;
     if (action == u"save"_s) {
         const UserData::SaveResult result = UserData::save(db, file);
@@ -85,6 +110,7 @@ int cmdUserData(Context& context, const QStringList& arguments)
         context.note(u"Записано строк: "_s + QString::number(result.lines));
         return Clean;
     }
+    const FileProtection input(file, OutputFile::Protection::Input);
     const UserData::RestoreResult result = UserData::restore(db, file);
     context.note(result.message);
     if (result.outcome != UserData::RestoreResult::Outcome::Restored)
