@@ -1,7 +1,9 @@
 #include "Importer.h"
 
+#include "CodePage.h"
 #include "CommonFnc.h"
 #include "Database.h"
+#include "FileSet.h"
 #include "Query.h"
 #include "SqliteStatement.h"
 #include "WorkingStatement.h"
@@ -173,6 +175,8 @@ bool runStatement(Database& db, const QString& sql)
 
 ImportListener::~ImportListener() = default;
 
+void ImportListener::notice(const QString&) {}
+
 /// One import: the state that lives from the first line to the last statement.
 class Importer::Run
 {
@@ -266,14 +270,38 @@ private:
 
 ImportResult Importer::Run::execute(const QStringList& paths)
 {
-    // Nothing is touched while a file cannot even be opened.
+    const auto notOpened = [this](const QString& message) {
+        m_listener.failure(message);
+        m_result.outcome = ImportResult::Outcome::FileNotOpened;
+        return m_result;
+    };
+    // A write into the files' folders that was stopped midway may have left a set of new
+    // and old files under their names: the old set is put back before anything is read.
+    QStringList folders;
     for (const QString& path : paths) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (folders.contains(folder))
+            continue;
+        folders << folder;
+        const FileSet::Recovery recovery = FileSet::recoverFolder(folder);
+        if (recovery.outcome == FileSet::Recovery::Outcome::Failed)
+            return notOpened(
+                u"Не удалось вернуть на место прежние файлы после прерванной записи:\r\n"_s +
+                recovery.failure.path + u"\r\n"_s + recovery.failure.reason);
+        if (const QString told = FileSet::recoveryMessage(recovery); !told.isEmpty())
+            m_listener.notice(told);
+    }
+    // Nothing is touched while a file cannot even be opened, or is in another code page:
+    // read as 866, every Russian letter of it would be garbled.
+    for (const QString& path : paths) {
+        if (const QString why = notAFileMessage(path); !why.isEmpty())
+            return notOpened(why);
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_listener.failure(openFailedMessage(path, file.errorString()));
-            m_result.outcome = ImportResult::Outcome::FileNotOpened;
-            return m_result;
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            return notOpened(openFailedMessage(path, file.errorString()));
+        if (const CodePage::Guess guess = CodePage::guess(file.read(CodePage::SampleBytes));
+            guess != CodePage::Guess::Cp866)
+            return notOpened(CodePage::wrongCodePageMessage(path, guess));
     }
 
     if (!clearScratchTables(m_db)) {

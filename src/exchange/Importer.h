@@ -36,6 +36,9 @@ public:
     /// run goes on is told by ImportResult; emptying the scratch tables at the end of
     /// a run may fail without stopping it.
     virtual void failure(const QString& message) = 0;
+    /// Something the operator should know that stops nothing (warning icon): what settling
+    /// an interrupted write into the files' folder put back.
+    virtual void notice(const QString& message);
 };
 
 /// Stages of a complete run, as the progress bar shows them.

@@ -116,6 +116,13 @@ public:
         BackgroundRun::post(m_form, [message](TOpenFile_Form&) { showError(message); });
     }
 
+    void notice(const QString& message) override
+    {
+        flush();
+        BackgroundRun::post(m_form,
+                            [message](TOpenFile_Form&) { Dialogs::current().warning(message); });
+    }
+
     /// Hands over whatever is still pending.
     void flush()
     {

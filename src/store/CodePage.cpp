@@ -69,22 +69,28 @@ bool looksLikeUtf16(const QByteArray& bytes)
            qMin(even, odd) * 10 <= qMax(even, odd);
 }
 
-/// True when the bytes above ASCII are Windows-1251 Russian rather than 866: in 1251 the
-/// capitals and half the small letters fall where 866 has box drawing and rare signs
-/// (0xB0-0xDF, 0xF2-0xFF), which names and addresses in 866 never use.
+/// True when the bytes above ASCII are Windows-1251 Russian rather than 866. Read either
+/// way, the small letters а-п of 1251 (0xE0-0xEF) are letters of 866 too; but the capitals
+/// and the small letters р-я of 1251 (0xC0-0xDF, 0xF2-0xFF) are box drawing and rare signs
+/// in 866, while the capitals and the small letters а-п of 866 (0x80-0xAF) are rare signs
+/// in 1251 (but for Ё). Which of the two groups a text uses tells its code page.
 bool looksLikeWindows1251(const QByteArray& bytes)
 {
-    qsizetype high = 0;
-    qsizetype foreign = 0;
+    qsizetype as866 = 0;
+    qsizetype as1251 = 0;
+    qsizetype control = 0;
     for (const char ch : bytes) {
         const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x80)
-            continue;
-        ++high;
-        if ((byte >= 0xB0 && byte <= 0xDF) || byte >= 0xF2)
-            ++foreign;
+        if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 0x1A)
+            ++control;
+        else if (byte >= 0x80 && byte <= 0xAF && byte != 0xA8)
+            ++as866;
+        else if ((byte >= 0xC0 && byte <= 0xDF) || byte >= 0xF2)
+            ++as1251;
     }
-    return high >= 8 && foreign * 5 >= high;
+    // Binary data has every byte value: it is no text in any code page, and its reader
+    // tells what is wrong with its lines.
+    return as1251 >= 8 && as1251 > as866 && control * 100 < bytes.size();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Spreadsheet.h"
 
+#include "OutputFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +22,13 @@ bool writeTextTable(const QString& path, const QList<QStringList>& rows, QString
         *error = u"Не удалось создать папку "_s + target.absolutePath();
         return false;
     }
-    const QString partial = target.absoluteFilePath() + u".part"_s;
-    QFile::remove(partial);
-
-    lxw_workbook* workbook = workbook_new(QFile::encodeName(partial).constData());
+    // Written beside the name and put in place only when whole, as every file handed out.
+    OutputFile file(target.absoluteFilePath());
+    if (!file.open()) {
+        *error = file.failureMessage();
+        return false;
+    }
+    lxw_workbook* workbook = workbook_new(QFile::encodeName(file.temporaryPath()).constData());
     if (!workbook) {
         *error = u"Не удалось создать файл "_s + target.absoluteFilePath();
         return false;
@@ -47,15 +52,12 @@ bool writeTextTable(const QString& path, const QList<QStringList>& rows, QString
     if (status == LXW_NO_ERROR)
         status = closed;
     if (status != LXW_NO_ERROR) {
-        QFile::remove(partial);
         *error = u"Не удалось записать файл "_s + target.absoluteFilePath() + u": "_s +
                  QString::fromUtf8(lxw_strerror(status));
         return false;
     }
-    QFile::remove(target.absoluteFilePath());
-    if (!QFile::rename(partial, target.absoluteFilePath())) {
-        QFile::remove(partial);
-        *error = u"Не удалось записать файл "_s + target.absoluteFilePath();
+    if (!file.commit()) {
+        *error = file.failureMessage();
         return false;
     }
     return true;

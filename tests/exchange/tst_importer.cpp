@@ -12,6 +12,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,27 +36,28 @@ QString withFields(QStringList fields, const Changes& changes)
 // charges, one of its persons.
 QString payerLine(const Changes& changes = {})
 {
-    return withFields({u"15032024"_s, u"117"_s, u"117"_s, u"1"_s, u"Иванов"_s, u"Иван"_s,
-                       u"Иванович"_s, u"2979652"_s, u"5"_s, u" "_s, u"2"_s, u"12"_s,
-                       u"1234567890"_s, u"100-1"_s, u"032024"_s, u"1"_s, u"1"_s, u"4550"_s,
-                       u"7"_s, u"3000"_s, u"0"_s, u"1"_s, u"12345"_s, u"12000"_s, u"10000"_s,
-                       u"9000"_s, u"15"_s, u"4321"_s, u"98"_s},
+    return withFields({u"15032024"_s, u"117"_s,      u"117"_s,        u"1"_s,     u"Иванов"_s,
+                       u"Иван"_s,     u"Иванович"_s, u"2979652"_s,    u"5"_s,     u" "_s,
+                       u"2"_s,        u"12"_s,       u"1234567890"_s, u"100-1"_s, u"032024"_s,
+                       u"1"_s,        u"1"_s,        u"4550"_s,       u"7"_s,     u"3000"_s,
+                       u"0"_s,        u"1"_s,        u"12345"_s,      u"12000"_s, u"10000"_s,
+                       u"9000"_s,     u"15"_s,       u"4321"_s,       u"98"_s},
                       changes);
 }
 
 QString chargeLine(const Changes& changes = {})
 {
-    return withFields({u"15032024"_s, u"117"_s, u"100-1"_s, u"1234567890"_s, u"032024"_s,
-                       u"1"_s, u"5"_s, u"54200"_s, u"1390"_s, u"7534"_s, u"7000"_s, u"7534"_s,
-                       u"7000"_s, u"5"_s},
+    return withFields({u"15032024"_s, u"117"_s, u"100-1"_s, u"1234567890"_s, u"032024"_s, u"1"_s,
+                       u"5"_s, u"54200"_s, u"1390"_s, u"7534"_s, u"7000"_s, u"7534"_s, u"7000"_s,
+                       u"5"_s},
                       changes);
 }
 
 QString personLine(const Changes& changes = {})
 {
-    return withFields({u"15032024"_s, u"117"_s, u"1234567890"_s, u"100-1"_s, u"032024"_s,
-                       u"1"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"09031970"_s, u"М"_s,
-                       u" Сам "_s, u"1"_s, u"2275"_s, u"1"_s, u"01022000"_s, u"0"_s, u"1"_s,
+    return withFields({u"15032024"_s, u"117"_s, u"1234567890"_s, u"100-1"_s, u"032024"_s, u"1"_s,
+                       u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"09031970"_s, u"М"_s, u" Сам "_s,
+                       u"1"_s, u"2275"_s, u"1"_s, u"01022000"_s, u"0"_s, u"1"_s,
                        u"112-233-445 95"_s},
                       changes);
 }
@@ -64,25 +67,26 @@ QString personLine(const Changes& changes = {})
 // must walk over.
 QString shortPayerLine(const Changes& changes = {})
 {
-    return withFields({u"15032024"_s, u"1204"_s, u"2"_s, u"Петров"_s, u"Петр"_s, u"Петрович"_s,
-                       u"101"_s, u"7"_s, u""_s, u""_s, u"3"_s, u"1234567890"_s, u"200-1"_s,
-                       u"032024"_s, u"чужое"_s, u"1"_s, u"2"_s, u"чужое"_s, u"чужое"_s,
-                       u"5210"_s, u"3800"_s, u"1"_s, u"2"_s, u"20000"_s, u"15000"_s, u"25"_s},
+    return withFields({u"15032024"_s, u"1204"_s,       u"2"_s,     u"Петров"_s, u"Петр"_s,
+                       u"Петрович"_s, u"101"_s,        u"7"_s,     u""_s,       u""_s,
+                       u"3"_s,        u"1234567890"_s, u"200-1"_s, u"032024"_s, u"чужое"_s,
+                       u"1"_s,        u"2"_s,          u"чужое"_s, u"чужое"_s,  u"5210"_s,
+                       u"3800"_s,     u"1"_s,          u"2"_s,     u"20000"_s,  u"15000"_s,
+                       u"25"_s},
                       changes);
 }
 
 QString shortChargeLine()
 {
-    return withFields({u"15032024"_s, u"1204"_s, u"200-1"_s, u"1234567890"_s, u"032024"_s,
-                       u"1"_s, u"5"_s, u"125"_s, u"1390"_s, u"1738"_s, u"1500"_s, u"5"_s},
+    return withFields({u"15032024"_s, u"1204"_s, u"200-1"_s, u"1234567890"_s, u"032024"_s, u"1"_s,
+                       u"5"_s, u"125"_s, u"1390"_s, u"1738"_s, u"1500"_s, u"5"_s},
                       {});
 }
 
 QString shortPersonLine()
 {
-    return withFields({u"15032024"_s, u"1204"_s, u"1234567890"_s, u"200-1"_s, u"032024"_s,
-                       u"1"_s, u"Петров"_s, u"Петр"_s, u"Петрович"_s, u" Сам "_s, u"1"_s,
-                       u"125"_s},
+    return withFields({u"15032024"_s, u"1204"_s, u"1234567890"_s, u"200-1"_s, u"032024"_s, u"1"_s,
+                       u"Петров"_s, u"Петр"_s, u"Петрович"_s, u" Сам "_s, u"1"_s, u"125"_s},
                       {});
 }
 
@@ -181,7 +185,10 @@ private:
     ImportResult importFiles();
     QVariantMap row(const QString& sql);
     QStringList column(const QString& sql);
-    qint64 count(const QString& table) { return m_t->scalar(u"SELECT COUNT(*) FROM "_s + table).toLongLong(); }
+    qint64 count(const QString& table)
+    {
+        return m_t->scalar(u"SELECT COUNT(*) FROM "_s + table).toLongLong();
+    }
 
     std::unique_ptr<TestDatabase> m_t;
     Recorder m_rec;
@@ -210,7 +217,8 @@ bool TestImporter::writeLines(const QString& name, const QStringList& lines)
 bool TestImporter::writeRaw(const QString& name, const QByteArray& bytes)
 {
     QFile file(path(name));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 ImportResult TestImporter::import(const QStringList& payers, const QStringList& charges,
@@ -254,42 +262,78 @@ QStringList TestImporter::column(const QString& sql)
 void TestImporter::exportedLinesLoadBack()
 {
     // Lines as the export composes them, with the values it writes for empty ones.
-    QVariantMap payer{
-        {u"DateEdit"_s, QDate(2024, 3, 15)}, {u"DezVladID"_s, 117}, {u"DezID"_s, 117},
-        {u"MO"_s, 3}, {u"Name1"_s, u"Иванов"_s}, {u"Name2"_s, u"Иван"_s}, {u"Name3"_s, QVariant()},
-        {u"StreetID_BTI"_s, 2979652}, {u"HouseNum"_s, u"5"_s}, {u"StroenNum"_s, u""_s},
-        {u"KorpNum"_s, u"2"_s}, {u"FlatNum"_s, u"12а"_s}, {u"ENumlsID"_s, 1234567890LL},
-        {u"Numls"_s, u"100-1"_s}, {u"Mes"_s, QDate(2024, 3, 1)}, {u"TypeOwnID"_s, 1},
-        {u"TypeOccupancyID"_s, 2}, {u"SquareTotal"_s, 4550}, {u"PplCntReg"_s, 7},
-        {u"SquareLive"_s, 3025}, {u"TypeLockID"_s, 0}, {u"TypeStoveID"_s, 1},
-        {u"SummaFull"_s, 12345}, {u"SummaWOBenefit"_s, -50}, {u"SummaFullReg"_s, 10000},
-        {u"SummaWOBenefitReg"_s, 9000}, {u"ColMesDebts"_s, 15}, {u"HouseID_BTI"_s, 4321},
-        {u"FlatID_BTI"_s, 98}};
-    QVariantMap charge{
-        {u"DateEdit"_s, QDate(2024, 3, 15)}, {u"DezVladID"_s, 117}, {u"Numls"_s, u"100-1"_s},
-        {u"ENumlsID"_s, 1234567890LL}, {u"Mes"_s, QDate(2024, 3, 1)}, {u"ServiceID"_s, 1},
-        {u"PostID"_s, 5}, {u"Volume"_s, 54205}, {u"Tariff"_s, 1390}, {u"SummaService"_s, 7534},
-        {u"SummaServiceWOBenefit"_s, 7000}, {u"SummaServiceReg"_s, 7534},
-        {u"SummaServiceWOBenefitReg"_s, 7000}, {u"TypeNachID"_s, 5}};
-    QVariantMap person{
-        {u"DateEdit"_s, QDate(2024, 3, 15)}, {u"DezVladID"_s, 117}, {u"ENumlsID"_s, 1234567890LL},
-        {u"Numls"_s, u"100-1"_s}, {u"Mes"_s, QDate(2024, 3, 1)}, {u"NumberPeople"_s, 1},
-        {u"Name1"_s, u"Иванова"_s}, {u"Name2"_s, u"Мария"_s}, {u"Name3"_s, u"Петровна"_s},
-        {u"BirthDate"_s, QDate(1970, 3, 9)}, {u"Sex"_s, u"Ж"_s}, {u"Relation"_s, u"Жена"_s},
-        {u"RelationOwnID"_s, 1}, {u"SquareShare"_s, 2275}, {u"TypeRegID"_s, 1},
-        {u"DateRegStart"_s, QDate(2000, 2, 1)}, {u"DateRegEnd"_s, QVariant()},
-        {u"PrFactLiveID"_s, 1}, {u"SNILS"_s, u"112-233-445 95"_s}};
+    QVariantMap payer{{u"DateEdit"_s, QDate(2024, 3, 15)},
+                      {u"DezVladID"_s, 117},
+                      {u"DezID"_s, 117},
+                      {u"MO"_s, 3},
+                      {u"Name1"_s, u"Иванов"_s},
+                      {u"Name2"_s, u"Иван"_s},
+                      {u"Name3"_s, QVariant()},
+                      {u"StreetID_BTI"_s, 2979652},
+                      {u"HouseNum"_s, u"5"_s},
+                      {u"StroenNum"_s, u""_s},
+                      {u"KorpNum"_s, u"2"_s},
+                      {u"FlatNum"_s, u"12а"_s},
+                      {u"ENumlsID"_s, 1234567890LL},
+                      {u"Numls"_s, u"100-1"_s},
+                      {u"Mes"_s, QDate(2024, 3, 1)},
+                      {u"TypeOwnID"_s, 1},
+                      {u"TypeOccupancyID"_s, 2},
+                      {u"SquareTotal"_s, 4550},
+                      {u"PplCntReg"_s, 7},
+                      {u"SquareLive"_s, 3025},
+                      {u"TypeLockID"_s, 0},
+                      {u"TypeStoveID"_s, 1},
+                      {u"SummaFull"_s, 12345},
+                      {u"SummaWOBenefit"_s, -50},
+                      {u"SummaFullReg"_s, 10000},
+                      {u"SummaWOBenefitReg"_s, 9000},
+                      {u"ColMesDebts"_s, 15},
+                      {u"HouseID_BTI"_s, 4321},
+                      {u"FlatID_BTI"_s, 98}};
+    QVariantMap charge{{u"DateEdit"_s, QDate(2024, 3, 15)},
+                       {u"DezVladID"_s, 117},
+                       {u"Numls"_s, u"100-1"_s},
+                       {u"ENumlsID"_s, 1234567890LL},
+                       {u"Mes"_s, QDate(2024, 3, 1)},
+                       {u"ServiceID"_s, 1},
+                       {u"PostID"_s, 5},
+                       {u"Volume"_s, 54205},
+                       {u"Tariff"_s, 1390},
+                       {u"SummaService"_s, 7534},
+                       {u"SummaServiceWOBenefit"_s, 7000},
+                       {u"SummaServiceReg"_s, 7534},
+                       {u"SummaServiceWOBenefitReg"_s, 7000},
+                       {u"TypeNachID"_s, 5}};
+    QVariantMap person{{u"DateEdit"_s, QDate(2024, 3, 15)},
+                       {u"DezVladID"_s, 117},
+                       {u"ENumlsID"_s, 1234567890LL},
+                       {u"Numls"_s, u"100-1"_s},
+                       {u"Mes"_s, QDate(2024, 3, 1)},
+                       {u"NumberPeople"_s, 1},
+                       {u"Name1"_s, u"Иванова"_s},
+                       {u"Name2"_s, u"Мария"_s},
+                       {u"Name3"_s, u"Петровна"_s},
+                       {u"BirthDate"_s, QDate(1970, 3, 9)},
+                       {u"Sex"_s, u"Ж"_s},
+                       {u"Relation"_s, u"Жена"_s},
+                       {u"RelationOwnID"_s, 1},
+                       {u"SquareShare"_s, 2275},
+                       {u"TypeRegID"_s, 1},
+                       {u"DateRegStart"_s, QDate(2000, 2, 1)},
+                       {u"DateRegEnd"_s, QVariant()},
+                       {u"PrFactLiveID"_s, 1},
+                       {u"SNILS"_s, u"112-233-445 95"_s}};
     QVariantMap second = person;
     second.insert(u"NumberPeople"_s, 2);
     second.insert(u"Name2"_s, u"Ольга"_s);
     second.insert(u"BirthDate"_s, QVariant());
     second.insert(u"SNILS"_s, u"000-000-000 00"_s);
 
-    const ImportResult result =
-        import({Exchange::composeLine(FileKind::Payers, payer)},
-               {Exchange::composeLine(FileKind::Charges, charge)},
-               {Exchange::composeLine(FileKind::Persons, person),
-                Exchange::composeLine(FileKind::Persons, second)});
+    const ImportResult result = import({Exchange::composeLine(FileKind::Payers, payer)},
+                                       {Exchange::composeLine(FileKind::Charges, charge)},
+                                       {Exchange::composeLine(FileKind::Persons, person),
+                                        Exchange::composeLine(FileKind::Persons, second)});
 
     QCOMPARE(m_rec.errors, QStringList());
     QCOMPARE(m_rec.failures, QStringList());
@@ -324,14 +368,15 @@ void TestImporter::exportedLinesLoadBack()
     QCOMPARE(show(t2.value(u"NumT2"_s)), u"1"_s);
 
     QCOMPARE(column(u"SELECT T1_ID || '/' || T3_ID || '/' || NumT3 || ' ' || Name2 || ' ' || "
-                    u"ifnull(BirthDate, 'NULL') || ' ' || ifnull(DateRegEnd, 'NULL') || ' [' || SNILS || ']' "
+                    u"ifnull(BirthDate, 'NULL') || ' ' || ifnull(DateRegEnd, 'NULL') || ' [' || "
+                    u"SNILS || ']' "
                     u"FROM SvedPotrebRelations_T3 ORDER BY T3_ID"_s),
              (QStringList{u"1/1/1 Мария 1970-03-09 NULL [112-233-445 95]"_s,
                           u"1/2/2 Ольга NULL NULL [ ]"_s}));
     const QVariantMap t3 = row(u"SELECT * FROM SvedPotrebRelations_T3 WHERE T3_ID = 1"_s);
-    for (const QString& c : {u"NumberPeople"_s, u"Name1"_s, u"Name3"_s, u"Sex"_s, u"Relation"_s,
-                             u"RelationOwnID"_s, u"SquareShare"_s, u"TypeRegID"_s,
-                             u"PrFactLiveID"_s})
+    for (const QString& c :
+         {u"NumberPeople"_s, u"Name1"_s, u"Name3"_s, u"Sex"_s, u"Relation"_s, u"RelationOwnID"_s,
+          u"SquareShare"_s, u"TypeRegID"_s, u"PrFactLiveID"_s})
         QCOMPARE(c + u"="_s + show(t3.value(c)), c + u"="_s + show(person.value(c)));
     QCOMPARE(t3.value(u"DateRegStart"_s).toString(), u"2000-02-01"_s);
 
@@ -342,31 +387,48 @@ void TestImporter::exportedLinesLoadBack()
 
 void TestImporter::shortLayouts()
 {
-    const ImportResult result = import({shortPayerLine()}, {shortChargeLine()}, {shortPersonLine()});
+    const ImportResult result =
+        import({shortPayerLine()}, {shortChargeLine()}, {shortPersonLine()});
     QCOMPARE(m_rec.errors, QStringList());
     QCOMPARE(result.loaded, (std::array<qint64, 3>{1, 1, 1}));
 
     // One organisation field fills both columns; the two sums fill the Reg columns too;
     // the short layout carries no persons, house or flat code.
     const QVariantMap t1 = row(u"SELECT * FROM SvedPotreb_T1"_s);
-    const QList<QPair<QString, QString>> payer{
-        {u"DezID"_s, u"1204"_s}, {u"DezVladID"_s, u"1204"_s}, {u"MO"_s, u"2"_s},
-        {u"StreetID_BTI"_s, u"2979652"_s}, {u"HouseNum"_s, u"7"_s}, {u"StroenNum"_s, u""_s},
-        {u"FlatNum"_s, u"3"_s}, {u"Numls"_s, u"200-1"_s}, {u"TypeOwnID"_s, u"1"_s},
-        {u"TypeOccupancyID"_s, u"2"_s}, {u"SquareTotal"_s, u"5210"_s}, {u"SquareLive"_s, u"3800"_s},
-        {u"TypeLockID"_s, u"1"_s}, {u"TypeStoveID"_s, u"2"_s}, {u"SummaFull"_s, u"20000"_s},
-        {u"SummaFullReg"_s, u"20000"_s}, {u"SummaWOBenefit"_s, u"15000"_s},
-        {u"SummaWOBenefitReg"_s, u"15000"_s}, {u"ColMesDebts"_s, u"25"_s},
-        {u"HouseID_BTI"_s, u"NULL"_s}, {u"FlatID_BTI"_s, u"NULL"_s}, {u"PplCntReg"_s, u"1"_s}};
+    const QList<QPair<QString, QString>> payer{{u"DezID"_s, u"1204"_s},
+                                               {u"DezVladID"_s, u"1204"_s},
+                                               {u"MO"_s, u"2"_s},
+                                               {u"StreetID_BTI"_s, u"2979652"_s},
+                                               {u"HouseNum"_s, u"7"_s},
+                                               {u"StroenNum"_s, u""_s},
+                                               {u"FlatNum"_s, u"3"_s},
+                                               {u"Numls"_s, u"200-1"_s},
+                                               {u"TypeOwnID"_s, u"1"_s},
+                                               {u"TypeOccupancyID"_s, u"2"_s},
+                                               {u"SquareTotal"_s, u"5210"_s},
+                                               {u"SquareLive"_s, u"3800"_s},
+                                               {u"TypeLockID"_s, u"1"_s},
+                                               {u"TypeStoveID"_s, u"2"_s},
+                                               {u"SummaFull"_s, u"20000"_s},
+                                               {u"SummaFullReg"_s, u"20000"_s},
+                                               {u"SummaWOBenefit"_s, u"15000"_s},
+                                               {u"SummaWOBenefitReg"_s, u"15000"_s},
+                                               {u"ColMesDebts"_s, u"25"_s},
+                                               {u"HouseID_BTI"_s, u"NULL"_s},
+                                               {u"FlatID_BTI"_s, u"NULL"_s},
+                                               {u"PplCntReg"_s, u"1"_s}};
     for (const auto& [c, expected] : payer)
         QCOMPARE(c + u"="_s + show(t1.value(c)), c + u"="_s + expected);
 
     // File II short: volume in hundredths, each sum twice.
     const QVariantMap t2 = row(u"SELECT * FROM SvedNach_T2"_s);
-    const QList<QPair<QString, QString>> charge{
-        {u"Volume"_s, u"1250"_s}, {u"Tariff"_s, u"1390"_s}, {u"SummaService"_s, u"1738"_s},
-        {u"SummaServiceReg"_s, u"1738"_s}, {u"SummaServiceWOBenefit"_s, u"1500"_s},
-        {u"SummaServiceWOBenefitReg"_s, u"1500"_s}, {u"TypeNachID"_s, u"5"_s}};
+    const QList<QPair<QString, QString>> charge{{u"Volume"_s, u"1250"_s},
+                                                {u"Tariff"_s, u"1390"_s},
+                                                {u"SummaService"_s, u"1738"_s},
+                                                {u"SummaServiceReg"_s, u"1738"_s},
+                                                {u"SummaServiceWOBenefit"_s, u"1500"_s},
+                                                {u"SummaServiceWOBenefitReg"_s, u"1500"_s},
+                                                {u"TypeNachID"_s, u"5"_s}};
     for (const auto& [c, expected] : charge)
         QCOMPARE(c + u"="_s + show(t2.value(c)), c + u"="_s + expected);
 
@@ -374,8 +436,8 @@ void TestImporter::shortLayouts()
     const QVariantMap t3 = row(u"SELECT * FROM SvedPotrebRelations_T3"_s);
     const QList<QPair<QString, QString>> person{
         {u"Relation"_s, u"Сам"_s}, {u"RelationOwnID"_s, u"1"_s}, {u"SquareShare"_s, u"1250"_s},
-        {u"TypeRegID"_s, u"1"_s}, {u"PrFactLiveID"_s, u"1"_s}, {u"BirthDate"_s, u"NULL"_s},
-        {u"Sex"_s, u"NULL"_s}, {u"SNILS"_s, u"NULL"_s}};
+        {u"TypeRegID"_s, u"1"_s},  {u"PrFactLiveID"_s, u"1"_s},  {u"BirthDate"_s, u"NULL"_s},
+        {u"Sex"_s, u"NULL"_s},     {u"SNILS"_s, u"NULL"_s}};
     for (const auto& [c, expected] : person)
         QCOMPARE(c + u"="_s + show(t3.value(c)), c + u"="_s + expected);
 }
@@ -392,7 +454,7 @@ void TestImporter::shortPayerStreetTranslated_data()
     QTest::newRow("empty") << u""_s << u"NULL"_s << QStringList();
     QTest::newRow("not a number") << u"10А"_s << u"NULL"_s
                                   << QStringList{formatError(1, 1, u"Код улицы"_s),
-                                                  formatError(1, 2, u"Код улицы"_s)};
+                                                 formatError(1, 2, u"Код улицы"_s)};
 }
 
 void TestImporter::shortPayerStreetTranslated()
@@ -402,8 +464,12 @@ void TestImporter::shortPayerStreetTranslated()
     QFETCH(QStringList, errors);
 
     // The second line repeats the first street: its code comes from the cache.
-    import({shortPayerLine({{7, streetCode}}),
-            shortPayerLine({{7, streetCode}, {13, u"200-2"_s}})},
+    import({shortPayerLine(
+                {{ 7,
+                   streetCode }}),
+            shortPayerLine({{7, streetCode},
+                            { 13,
+                              u"200-2"_s }})},
            {}, {});
     QCOMPARE(m_rec.errors, errors);
     QCOMPARE(column(u"SELECT StreetID_BTI FROM SvedPotreb_T1 ORDER BY T1_ID"_s),
@@ -420,9 +486,8 @@ void TestImporter::fieldFailures_data()
     QTest::addColumn<QString>("message");
 
     const QString none;
-    QTest::newRow("money with a separator")
-        << 1 << 23 << u"12.50"_s << u"SummaFull"_s << u"NULL"_s
-        << u"Ошибка формата поля \"Сумма начисленной платы\""_s;
+    QTest::newRow("money with a separator") << 1 << 23 << u"12.50"_s << u"SummaFull"_s << u"NULL"_s
+                                            << u"Ошибка формата поля \"Сумма начисленной платы\""_s;
     QTest::newRow("area not a number") << 1 << 18 << u"45,5"_s << u"SquareTotal"_s << u"NULL"_s
                                        << u"Ошибка формата поля \"Общая площадь\""_s;
     QTest::newRow("empty area") << 1 << 18 << u""_s << u"SquareTotal"_s << u"NULL"_s << none;
@@ -430,23 +495,29 @@ void TestImporter::fieldFailures_data()
     QTest::newRow("payer code not a number") << 1 << 13 << u"12-34"_s << u"ENumlsID"_s << u"0"_s
                                              << u"Ошибка формата поля \"Код плательщика\""_s;
     QTest::newRow("empty account") << 1 << 14 << u""_s << u"Numls"_s << u""_s << none;
-    QTest::newRow("month with letters") << 1 << 15 << u"03a024"_s << u"Mes"_s << u"NULL"_s
-                                        << u"Ошибка формата поля \"Месяц на который произведен расчет\""_s;
-    QTest::newRow("month out of range") << 1 << 15 << u"132024"_s << u"Mes"_s << u"1900-01-01"_s << none;
-    QTest::newRow("bad file date") << 1 << 1 << u"31022024"_s << u"DateEdit"_s << u"1900-01-01"_s << none;
+    QTest::newRow("month with letters")
+        << 1 << 15 << u"03a024"_s << u"Mes"_s << u"NULL"_s
+        << u"Ошибка формата поля \"Месяц на который произведен расчет\""_s;
+    QTest::newRow("month out of range")
+        << 1 << 15 << u"132024"_s << u"Mes"_s << u"1900-01-01"_s << none;
+    QTest::newRow("bad file date")
+        << 1 << 1 << u"31022024"_s << u"DateEdit"_s << u"1900-01-01"_s << none;
     QTest::newRow("code beyond 32 bits") << 1 << 4 << u"2147483648"_s << u"MO"_s << u"NULL"_s
                                          << u"Ошибка формата поля \"Код района\""_s;
     QTest::newRow("small code out of its column's range")
         << 1 << 4 << u"40000"_s << u"MO"_s << u"-"_s << u"Ошибка записи строки"_s;
-    QTest::newRow("name too long") << 1 << 5 << QString(36, u'Ы') << u"Name1"_s << u"-"_s
-                                   << u"Ошибка записи строки"_s;
+    QTest::newRow("name too long")
+        << 1 << 5 << QString(36, u'Ы') << u"Name1"_s << u"-"_s << u"Ошибка записи строки"_s;
     QTest::newRow("charge volume with a separator")
         << 2 << 8 << u"54.2"_s << u"Volume"_s << u"NULL"_s
         << u"Ошибка формата поля \"Объем предоставленной услуги\""_s;
-    QTest::newRow("charge month strict") << 2 << 5 << u"132024"_s << u"Mes"_s << u"-"_s
-                                         << u"Ошибка формата поля \"Месяц на который произведен расчет\""_s;
-    QTest::newRow("person birth date bad") << 3 << 10 << u"3102197x"_s << u"BirthDate"_s << u"NULL"_s << none;
-    QTest::newRow("person relation trimmed") << 3 << 12 << u"  Дочь  "_s << u"Relation"_s << u"Дочь"_s << none;
+    QTest::newRow("charge month strict")
+        << 2 << 5 << u"132024"_s << u"Mes"_s << u"-"_s
+        << u"Ошибка формата поля \"Месяц на который произведен расчет\""_s;
+    QTest::newRow("person birth date bad")
+        << 3 << 10 << u"3102197x"_s << u"BirthDate"_s << u"NULL"_s << none;
+    QTest::newRow("person relation trimmed")
+        << 3 << 12 << u"  Дочь  "_s << u"Relation"_s << u"Дочь"_s << none;
     QTest::newRow("person share with a separator")
         << 3 << 14 << u"22,75"_s << u"SquareShare"_s << u"NULL"_s
         << u"Ошибка формата поля \"Доля площади\""_s;
@@ -475,8 +546,10 @@ void TestImporter::fieldFailures()
         persons << personLine(change);
     const ImportResult result = import(payers, charges, persons);
 
-    QCOMPARE(m_rec.errors, message.isEmpty() ? QStringList() : QStringList{error(file, 2, message)});
-    static const QString tables[] = {u"SvedPotreb_T1"_s, u"SvedNach_T2"_s, u"SvedPotrebRelations_T3"_s};
+    QCOMPARE(m_rec.errors,
+             message.isEmpty() ? QStringList() : QStringList{error(file, 2, message)});
+    static const QString tables[] = {u"SvedPotreb_T1"_s, u"SvedNach_T2"_s,
+                                     u"SvedPotrebRelations_T3"_s};
     static const QString keys[] = {u"T1_ID"_s, u"T2_ID"_s, u"T3_ID"_s};
     const QString table = tables[file - 1];
     const QString key = keys[file - 1];
@@ -492,8 +565,8 @@ void TestImporter::fieldFailures()
 
 void TestImporter::unknownServiceListedAndLoaded()
 {
-    const ImportResult result =
-        import({payerLine()}, {chargeLine(), chargeLine({{6, u"9999"_s}}), chargeLine({{6, u""_s}})}, {});
+    const ImportResult result = import(
+        {payerLine()}, {chargeLine(), chargeLine({{6, u"9999"_s}}), chargeLine({{6, u""_s}})}, {});
     QCOMPARE(m_rec.errors, (QStringList{error(2, 2, u"Услуги №9999 нет в справочнике"_s),
                                         error(2, 3, u"Услуги № нет в справочнике"_s)}));
     QCOMPARE(result.loaded[1], qint64(3));
@@ -509,8 +582,9 @@ void TestImporter::severalOrganisations()
                {}, {});
     // One row for the file, none per line; the last valid organisation stays.
     QCOMPARE(m_rec.errors,
-             (QStringList{formatError(1, 3, u"Код организации - предоставившей сведения о начислениях"_s),
-                          error(1, 0, u"Файл содержит сведения по нескольким организациям"_s)}));
+             (QStringList{
+                 formatError(1, 3, u"Код организации - предоставившей сведения о начислениях"_s),
+                 error(1, 0, u"Файл содержит сведения по нескольким организациям"_s)}));
     QCOMPARE(result.lastOrganisation.toInt(), 1204);
     QStringList organisations;
     for (const QVariant& o : std::as_const(m_rec.organisations))
@@ -526,8 +600,8 @@ void TestImporter::occupancyRenumbered_data()
 
     QTest::newRow("3 and 4 move up") << QStringList{u"3"_s, u"4"_s, u"1"_s, u"5"_s}
                                      << QStringList{u"4"_s, u"5"_s, u"1"_s, u"5"_s};
-    QTest::newRow("without 3 nothing moves") << QStringList{u"4"_s, u"2"_s, u""_s}
-                                             << QStringList{u"4"_s, u"2"_s, u"NULL"_s};
+    QTest::newRow("without 3 nothing moves")
+        << QStringList{u"4"_s, u"2"_s, u""_s} << QStringList{u"4"_s, u"2"_s, u"NULL"_s};
 }
 
 void TestImporter::occupancyRenumbered()
@@ -543,8 +617,8 @@ void TestImporter::occupancyRenumbered()
 
 void TestImporter::sharedPayerKeyCopiesDetailsToEach()
 {
-    const ImportResult result = import({payerLine(), payerLine({{5, u"Петров"_s}})},
-                                       {chargeLine()}, {personLine()});
+    const ImportResult result =
+        import({payerLine(), payerLine({{5, u"Петров"_s}})}, {chargeLine()}, {personLine()});
     const QString duplicate = u"Совпадение основных полей у нескольких записей: \"Организация\", "
                               u"\"Месяц\", \"Код плательщика\" или \"Лицевой счет\""_s;
     QCOMPARE(m_rec.errors, (QStringList{error(1, 1, duplicate), error(1, 2, duplicate)}));
@@ -698,28 +772,52 @@ void TestImporter::refusalsAmongManyLines()
 void TestImporter::detailsWithoutPayerAreNotCopied()
 {
     // Each key column on its own breaks the tie; NULL matches nothing, not even NULL.
-    const ImportResult result = import(
-        {payerLine({{2, u""_s}, {14, u"100-9"_s}}), payerLine()},
-        {chargeLine(), chargeLine({{4, u"1234567891"_s}}), chargeLine({{3, u"100-2"_s}}),
-         chargeLine({{5, u"042024"_s}}), chargeLine({{2, u"1204"_s}}),
-         chargeLine({{2, u""_s}, {3, u"100-9"_s}})},
-        {personLine({{3, u"1"_s}}), personLine()});
+    const ImportResult result =
+        import({payerLine({{2, u""_s}, {14, u"100-9"_s}}), payerLine()},
+               {chargeLine(), chargeLine({{4, u"1234567891"_s}}), chargeLine({{3, u"100-2"_s}}),
+                chargeLine({{5, u"042024"_s}}), chargeLine({{2, u"1204"_s}}),
+                chargeLine({{2, u""_s}, {3, u"100-9"_s}})},
+               {personLine({{3, u"1"_s}}), personLine()});
     QCOMPARE(m_rec.errors, QStringList());
     QCOMPARE(result.read, (std::array<qint64, 3>{2, 6, 2}));
     QCOMPARE(result.loaded, (std::array<qint64, 3>{2, 1, 1}));
     QCOMPARE(column(u"SELECT T1_ID || ':' || T2_ID FROM SvedNach_T2"_s), QStringList{u"2:1"_s});
-    QCOMPARE(column(u"SELECT T1_ID || ':' || T3_ID FROM SvedPotrebRelations_T3"_s), QStringList{u"2:2"_s});
+    QCOMPARE(column(u"SELECT T1_ID || ':' || T3_ID FROM SvedPotrebRelations_T3"_s),
+             QStringList{u"2:2"_s});
 }
 
 void TestImporter::personsRecounted()
 {
     // The file's own number may be wrong, right already, or missing.
-    import({payerLine({{19, u"7"_s}}), payerLine({{19, u"7"_s}, {14, u"100-2"_s}}),
-            payerLine({{19, u"1"_s}, {14, u"100-3"_s}}), payerLine({{19, u""_s}, {14, u"100-4"_s}}),
-            payerLine({{19, u"2"_s}, {14, u"100-5"_s}})},
+    import({payerLine(
+                {{ 19,
+                   u"7"_s }}),
+            payerLine({{19, u"7"_s},
+                       { 14,
+                         u"100-2"_s }}),
+            payerLine({{19, u"1"_s},
+                       { 14,
+                         u"100-3"_s }}),
+            payerLine({{19, u""_s},
+                       { 14,
+                         u"100-4"_s }}),
+            payerLine({{19, u"2"_s},
+                       { 14,
+                         u"100-5"_s }})},
            {},
-           {personLine(), personLine({{6, u"2"_s}}), personLine({{6, u"3"_s}}),
-            personLine({{4, u"100-5"_s}}), personLine({{4, u"100-5"_s}, {6, u"2"_s}})});
+           {personLine(),
+            personLine(
+                {{ 6,
+                   u"2"_s }}),
+            personLine(
+                {{ 6,
+                   u"3"_s }}),
+            personLine(
+                {{ 4,
+                   u"100-5"_s }}),
+            personLine({{4, u"100-5"_s},
+                        { 6,
+                          u"2"_s }})});
     QCOMPARE(column(u"SELECT PplCntReg FROM SvedPotreb_T1 ORDER BY T1_ID"_s),
              (QStringList{u"3"_s, u"1"_s, u"1"_s, u"1"_s, u"2"_s}));
 }
@@ -740,7 +838,8 @@ void TestImporter::emptyFilesLoadNothing()
 
 void TestImporter::previousStatementReplaced()
 {
-    QVERIFY(m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1) VALUES (40, 40, 'Старый')"_s));
+    QVERIFY(
+        m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1) VALUES (40, 40, 'Старый')"_s));
     QVERIFY(m_t->exec(u"INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2) VALUES (40, 1, 1)"_s));
     QVERIFY(m_t->exec(u"INSERT INTO TMP_T2 (NumT2, ServiceID) VALUES (77, 9999)"_s));
     import({payerLine()}, {}, {});
@@ -773,8 +872,6 @@ void TestImporter::badInputNeverStops_data()
     for (int i = 0; i < 3000; ++i)
         garbage += char((i * 37 + 11) % 256);
     QTest::newRow("binary garbage") << garbage << QStringList() << qint64(-1);
-    QTest::newRow("UTF-8 text instead of 866")
-        << (payerLine().toUtf8() + "\r\n") << QStringList() << qint64(1);
     QTest::newRow("1251 text instead of 866")
         << (QByteArray("15032024\t117\t117\t1\t\xc8\xe2\xe0\xed\xee\xe2\t") + "\r\n")
         << QStringList() << qint64(1);
@@ -824,6 +921,12 @@ void TestImporter::unopenableFileChangesNothing_data()
     QTest::newRow("missing file I") << u"NONE.TXT"_s << u"P2.TXT"_s << u"P3.TXT"_s;
     QTest::newRow("missing file III") << u"P1.TXT"_s << u"P2.TXT"_s << u"NONE.TXT"_s;
     QTest::newRow("folder as file II") << u"P1.TXT"_s << u"Base"_s << u"P3.TXT"_s;
+    // Opening a FIFO would wait for a writer for ever.
+    QTest::newRow("FIFO as file I") << u"FIFO"_s << u"P2.TXT"_s << u"P3.TXT"_s;
+    // Read as 866, every Russian letter would be garbled.
+    QTest::newRow("file I in UTF-8") << u"UTF8.TXT"_s << u"P2.TXT"_s << u"P3.TXT"_s;
+    QTest::newRow("file III in UTF-16") << u"P1.TXT"_s << u"P2.TXT"_s << u"UTF16.TXT"_s;
+    QTest::newRow("file II in Windows-1251") << u"P1.TXT"_s << u"1251.TXT"_s << u"P3.TXT"_s;
 }
 
 void TestImporter::unopenableFileChangesNothing()
@@ -835,14 +938,36 @@ void TestImporter::unopenableFileChangesNothing()
     QVERIFY(writeLines(u"P1.TXT"_s, {payerLine()}));
     QVERIFY(writeLines(u"P2.TXT"_s, {chargeLine()}));
     QVERIFY(writeLines(u"P3.TXT"_s, {personLine()}));
-    QVERIFY(m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1) VALUES (40, 40, 'Старый')"_s));
+    QVERIFY(
+        m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1) VALUES (40, 40, 'Старый')"_s));
+    QVERIFY(::mkfifo(QFile::encodeName(path(u"FIFO"_s)).constData(), 0600) == 0);
+    // Lines of names, as a text editor might have saved them.
+    QString names;
+    for (int i = 0; i < 4; ++i)
+        names += u"15032024\t117\t117\t1\tИванова\tМария\tСергеевна\r\n"_s;
+    QVERIFY(writeRaw(u"UTF8.TXT"_s, names.toUtf8()));
+    QVERIFY(writeRaw(u"UTF16.TXT"_s, QByteArray("\xFF\xFE") +
+                                         QByteArray(reinterpret_cast<const char*>(names.utf16()),
+                                                    names.size() * 2)));
+    QByteArray cp1251;
+    for (const QChar ch : names)
+        cp1251 += ch.unicode() < 0x80 ? char(ch.unicode()) : char(0xC0 + (ch.unicode() - 0x0410));
+    QVERIFY(writeRaw(u"1251.TXT"_s, cp1251));
 
-    const ImportResult result = Exchange::Importer(m_t->db()).run(path(payers), path(charges),
-                                                                  path(persons), m_rec);
+    const ImportResult result =
+        Exchange::Importer(m_t->db()).run(path(payers), path(charges), path(persons), m_rec);
     QCOMPARE(result.outcome, ImportResult::Outcome::FileNotOpened);
     QCOMPARE(m_rec.failures.size(), 1);
     const QString bad = payers != u"P1.TXT"_s ? payers : charges != u"P2.TXT"_s ? charges : persons;
     QVERIFY2(m_rec.failures.first().contains(path(bad)), qPrintable(m_rec.failures.first()));
+    const QString codePage = bad == u"UTF8.TXT"_s    ? u"UTF-8"_s
+                             : bad == u"UTF16.TXT"_s ? u"UTF-16"_s
+                             : bad == u"1251.TXT"_s  ? u"Windows-1251"_s
+                                                     : QString();
+    if (!codePage.isEmpty())
+        QCOMPARE(m_rec.failures.first(), u"Файл\r\n"_s + path(bad) +
+                                             u"\r\nпо-видимому, в кодировке "_s + codePage +
+                                             u", а нужна 866."_s);
     QCOMPARE(column(u"SELECT Name1 FROM SvedPotreb_T1"_s), QStringList{u"Старый"_s});
     QVERIFY(m_rec.steps.isEmpty());
 }
@@ -918,7 +1043,8 @@ void TestImporter::tablesThatCannotBeEmptiedStop()
     QVERIFY(writeLines(u"P3.TXT"_s, {}));
     QVERIFY(m_t->exec(row));
     QVERIFY(m_t->exec(
-        u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(table)));
+        u"CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s.arg(
+            table)));
 
     const ImportResult result = importFiles();
     QCOMPARE(int(result.outcome), outcome);

@@ -101,6 +101,10 @@ void TestCodePage::guess_data()
         << windows1251(CommonFnc::OemToAnsi(demo)) << G::Windows1251;
     // A database or other binary file is no text in any code page: its reader refuses it.
     QTest::newRow("binary") << QByteArray(4096, '\0') + QByteArray("SQLite format 3") << G::Cp866;
+    QByteArray garbage;
+    for (int i = 0; i < 3000; ++i)
+        garbage += char((i * 37 + 11) % 256);
+    QTest::newRow("every byte value") << garbage << G::Cp866;
 }
 
 void TestCodePage::guess()
