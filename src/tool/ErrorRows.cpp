@@ -37,6 +37,11 @@ void ErrorRows::failure(const QString& message)
     m_context.note(message);
 }
 
+void ErrorRows::notice(const QString& message)
+{
+    m_context.note(message);
+}
+
 void ErrorRows::checkFinding(int file, qint64 number, const QString& message)
 {
     checkRow(file, number, message);

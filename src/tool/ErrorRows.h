@@ -30,6 +30,7 @@ public:
     void errorAdded(int file, qint64 line, const QString& message) override;
     void stepDone(int) override {}
     void failure(const QString& message) override;
+    void notice(const QString& message) override;
 
     // Exchange::ExportListener
     void checkFinding(int file, qint64 number, const QString& message) override;

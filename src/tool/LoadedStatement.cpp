@@ -4,6 +4,7 @@
 #include "Exporter.h"
 #include "Format.h"
 #include "Importer.h"
+#include "OutputFile.h"
 #include "Query.h"
 #include "Schema.h"
 
@@ -77,9 +78,30 @@ bool LoadedStatement::load(const std::array<QString, 3>& files, const QString& d
     return true;
 }
 
-bool LoadedStatement::load(const CommandLine& line)
+LoadedStatement::~LoadedStatement()
 {
-    return load(line.statementFiles(), m_context.databasePath(line.database()));
+    for (const QString& path : std::as_const(m_protected))
+        OutputFile::unprotect(path);
+}
+
+bool LoadedStatement::load(const CommandLine& line, const QStringList& outputs)
+{
+    const std::array<QString, 3> files = line.statementFiles();
+    const QString database = m_context.databasePath(line.database());
+    // What the run reads must outlive it: no output of it may take their place.
+    OutputFile::protect(database, OutputFile::Protection::Database);
+    m_protected << database;
+    for (const QString& file : files) {
+        OutputFile::protect(file, OutputFile::Protection::Input);
+        m_protected << file;
+    }
+    for (const QString& output : outputs) {
+        if (const QString refused = OutputFile::refusal(output); !refused.isEmpty()) {
+            m_context.note(refused);
+            return false;
+        }
+    }
+    return load(files, database);
 }
 
 bool LoadedStatement::check()
@@ -132,6 +154,14 @@ std::optional<Stamp> LoadedStatement::stamp(const StampOptions& given, const QSt
     return stamp;
 }
 
+QStringList LoadedStatement::exchangeFileNames(const QString& folder, const StampOptions& stamp)
+{
+    const Exchange::ExchangeFileNames names =
+        Exchange::standardFileNames(CommonFnc::WithTrailingBackslash(QDir(folder).absolutePath()),
+                                    stamp.organisation, stamp.period);
+    return {names.payers, names.charges, names.persons};
+}
+
 int LoadedStatement::writeFiles(const QString& folder, const StampOptions& stamp)
 {
     if (m_anyEmpty) {
@@ -143,14 +173,16 @@ int LoadedStatement::writeFiles(const QString& folder, const StampOptions& stamp
         m_context.note(u"Не удалось создать папку "_s + path);
         return Failed;
     }
-    const Exchange::ExchangeFileNames names = Exchange::standardFileNames(
-        CommonFnc::WithTrailingBackslash(path), stamp.organisation, stamp.period);
+    const QStringList paths = exchangeFileNames(path, stamp);
+    const Exchange::ExchangeFileNames names{paths[0], paths[1], paths[2]};
     Exchange::ExportStamp exportStamp;
     exportStamp.organisation = stamp.organisation;
     exportStamp.period = stamp.period;
     exportStamp.today = QDate::currentDate();
     const Exchange::WriteResult written =
         Exchange::Exporter(m_db).write(names, exportStamp, m_rows);
+    if (!written.recoveryNote.isEmpty())
+        m_context.note(written.recoveryNote);
     if (written.outcome != Exchange::WriteResult::Outcome::Written) {
         m_context.note(written.message);
         return Failed;

@@ -32,12 +32,18 @@ class LoadedStatement
 public:
     /// `printRows` false counts the error rows without printing them.
     LoadedStatement(Context& context, bool printRows);
+    /// Takes back the protections.
+    ~LoadedStatement();
+    LoadedStatement(const LoadedStatement&) = delete;
+    LoadedStatement& operator=(const LoadedStatement&) = delete;
 
     /// Copies the working database of `line` (--db, or the working folder's) and loads its
-    /// files I, II and III into the copy. False, with the reason told, when a file is
-    /// missing or the copy or the import cannot be made; nothing is copied while a file is
-    /// missing.
-    bool load(const CommandLine& line);
+    /// files I, II and III into the copy. The database and the three files are protected
+    /// from every writer of the run, and `outputs`, the files the command will write, are
+    /// refused at once when they cannot take a file (OutputFile::refusal()). False, with
+    /// the reason told, when a file is missing or refused or the copy or the import cannot
+    /// be made; nothing is copied while a file is missing.
+    bool load(const CommandLine& line, const QStringList& outputs = {});
 
     /// Runs the checks before export, the refusal of an empty table first, and tells how
     /// many error rows the run found. False, with the reason told, when the checks could
@@ -57,6 +63,9 @@ public:
     /// they are for in the genitive ("сводной ведомости").
     std::optional<Stamp> stamp(const StampOptions& given, const QString& papers);
 
+    /// The standard names of files I-III in `folder` for `stamp`.
+    static QStringList exchangeFileNames(const QString& folder, const StampOptions& stamp);
+
     /// Writes the statement as files I-III in the full format into `folder` (made when
     /// missing) under the standard names, stamped with `stamp` and today's date; written
     /// despite findings. Returns the exit code: outcome(), or Failed, told, when nothing
@@ -67,6 +76,7 @@ private:
     bool load(const std::array<QString, 3>& files, const QString& databasePath);
 
     Context& m_context;
+    QStringList m_protected;
     // The copy outlives the connection to it: the connection is closed before the
     // temporary folder goes.
     WorkingCopy m_copy;

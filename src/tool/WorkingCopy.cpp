@@ -26,6 +26,8 @@ QAtomicInt connectionCounter;
 // A copy's folder in the temporary folder, and the file naming the process it serves.
 const QString FolderPrefix = u"orbelon-files-copy-"_s;
 const QString OwnerFile = u"owner.pid"_s;
+// How long a folder without its owner's number may stay untouched before it counts as left.
+constexpr qint64 UnownedGraceSeconds = 60;
 
 bool processAlive(qint64 pid)
 {
@@ -67,19 +69,43 @@ int WorkingCopy::removeStaleCopies()
     const QStringList folders =
         temp.entryList({FolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : folders) {
-        QFile owner(temp.filePath(name) + u'/' + OwnerFile);
-        // A folder without its owner's number may be one being made this moment.
-        if (!owner.open(QIODevice::ReadOnly))
-            continue;
-        bool ok = false;
-        const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
-        owner.close();
-        if (!ok || processAlive(pid))
-            continue;
-        if (QDir(temp.filePath(name)).removeRecursively())
+        const QString folder = temp.filePath(name);
+        QFile owner(folder + u'/' + OwnerFile);
+        if (!owner.open(QIODevice::ReadOnly)) {
+            // A folder without its owner's number is one being made this moment, or what a
+            // run killed while it removed its copy left (the number goes last): a while
+            // untouched tells the second.
+            const QDateTime changed = QFileInfo(folder).lastModified();
+            if (owner.exists() || !changed.isValid() ||
+                changed.secsTo(QDateTime::currentDateTime()) < UnownedGraceSeconds)
+                continue;
+        } else {
+            bool ok = false;
+            const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
+            owner.close();
+            if (!ok || processAlive(pid))
+                continue;
+        }
+        if (QDir(folder).removeRecursively())
             ++removed;
     }
     return removed;
+}
+
+WorkingCopy::~WorkingCopy()
+{
+    if (!m_dir)
+        return;
+    // The owner's number goes last, so that a run killed meanwhile leaves a folder that
+    // the next run knows as stale.
+    const QDir folder(m_dir->path());
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (name != OwnerFile)
+            QFile::remove(folder.filePath(name));
+    }
+    QFile::remove(folder.filePath(OwnerFile));
+    folder.rmdir(folder.path());
 }
 
 WorkingCopy::Outcome WorkingCopy::make(const QString& source)
@@ -97,6 +123,7 @@ WorkingCopy::Outcome WorkingCopy::make(const QString& source)
     }
     removeStaleCopies();
     m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + FolderPrefix + u"XXXXXX"_s);
+    m_dir->setAutoRemove(false);
     if (!m_dir->isValid()) {
         m_error = u"Не удалось создать временную папку: "_s + m_dir->errorString();
         return Outcome::Unusable;

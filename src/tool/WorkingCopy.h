@@ -22,6 +22,8 @@ public:
     };
 
     WorkingCopy() = default;
+    /// Removes the copy and its folder, the owner's number last.
+    ~WorkingCopy();
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
 

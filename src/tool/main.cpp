@@ -104,10 +104,21 @@ int run(Tool::Context& context, const QStringList& arguments)
     return command->run(context, arguments.mid(1));
 }
 
+/// Qt's own warnings ("QStandardPaths: XDG_RUNTIME_DIR not set ...") are no business of
+/// the operator's and would mix with the tool's notes; ORBELON_QT_MESSAGES=1 shows them.
+void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    QTextStream(stderr) << qFormatLogMessage(type, context, message) << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIntValue("ORBELON_QT_MESSAGES") == 0)
+        qInstallMessageHandler(quietQtMessages);
     // A PDF is laid out with the system's fonts, which need a GUI application; the tool
     // shows no window, so it needs no display either. The other commands stay plain.
     const bool pdf = writesPdf(argc, argv);

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <ctime>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -81,8 +83,20 @@ void TestWorkingCopy::copiesOfRunsThatAreGoneAreRemoved()
     const QString alive = leftover(u"testlive"_s, QByteArray::number(qint64(::getpid())));
     const QString unknown = QDir::tempPath() + u"/orbelon-files-copy-testnew"_s;
     QDir().mkpath(unknown);
+    // What a run killed while removing its copy leaves: its log, and no owner's number.
+    const QString unowned = QDir::tempPath() + u"/orbelon-files-copy-testkilled"_s;
+    QDir().mkpath(unowned);
+    {
+        QFile log(unowned + u"/Dude.b-wal"_s);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(1024, 'x'));
+    }
+    const QByteArray unownedName = QFile::encodeName(unowned);
+    const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    QVERIFY(::utimes(unownedName.constData(), anHourAgo) == 0);
     WorkingCopy::removeStaleCopies();
     QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(!QFileInfo::exists(unowned));
     // A copy still in use and one whose owner has not written its number yet stay.
     QVERIFY(QFileInfo::exists(alive));
     QVERIFY(QFileInfo::exists(unknown));

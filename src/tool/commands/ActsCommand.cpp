@@ -5,7 +5,9 @@
 
 #include "ActReports.h"
 #include "CommandLine.h"
+#include "CommonFnc.h"
 #include "Context.h"
+#include "FileSet.h"
 #include "LoadedStatement.h"
 #include "ReportPainter.h"
 
@@ -38,8 +40,40 @@ QString actFileName(Acts::Kind kind)
     return {};
 }
 
-/// Writes the four acts and the two lists into `folder` (made when missing). False, with
-/// the reason told, when one cannot be written; those before it stay.
+/// The reports in the order of the window's buttons.
+constexpr Acts::Kind Kinds[] = {
+    Acts::Kind::Services,    Acts::Kind::HousesServices, Acts::Kind::HousesFlatsServices,
+    Acts::Kind::EnteredData, Acts::Kind::Payers,         Acts::Kind::PayersWithPersons};
+
+/// The six files in `folder`.
+QStringList actFiles(const QString& folder)
+{
+    QStringList files;
+    for (const Acts::Kind kind : Kinds)
+        files << QDir(QDir(folder).absolutePath()).filePath(actFileName(kind));
+    return files;
+}
+
+/// Tells why the set of acts was not written.
+void tellFailure(Context& context, const FileSet::Failure& failure)
+{
+    switch (failure.stage) {
+    case FileSet::Failure::Stage::Refused:
+        context.note(failure.reason);
+        break;
+    case FileSet::Failure::Stage::Recovery:
+        context.note(u"Не удалось вернуть на место прежние файлы после прерванной записи:\n"_s +
+                     failure.path + u"\n"_s + failure.reason);
+        break;
+    default:
+        context.note(Report::pdfFailedMessage(failure.path, failure.reason));
+        break;
+    }
+}
+
+/// Writes the four acts and the two lists into `folder` (made when missing) as one set:
+/// all six new ones or, on any failure, those that were there before. False, with the
+/// reason told, when they cannot be written.
 bool writeActs(Context& context, Database& db, const Stamp& stamp, const QString& folder)
 {
     const QString path = QDir(folder).absolutePath();
@@ -47,10 +81,18 @@ bool writeActs(Context& context, Database& db, const Stamp& stamp, const QString
         context.note(u"Не удалось создать папку "_s + path);
         return false;
     }
+    const QStringList files = actFiles(path);
+    FileSet set(files);
+    if (!set.open()) {
+        tellFailure(context, set.failure());
+        return false;
+    }
+    if (const QString told = FileSet::recoveryMessage(set.recovery()); !told.isEmpty())
+        context.note(told);
     const Acts::Heading heading{stamp.organisationName, stamp.organisation, stamp.period};
-    for (const Acts::Kind kind :
-         {Acts::Kind::Services, Acts::Kind::HousesServices, Acts::Kind::HousesFlatsServices,
-          Acts::Kind::EnteredData, Acts::Kind::Payers, Acts::Kind::PayersWithPersons}) {
+    QStringList written;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Acts::Kind kind = Kinds[i];
         QString error;
         const std::optional<Report::Prepared> report =
             Acts::prepareReport(db, kind, heading, &error);
@@ -58,14 +100,26 @@ bool writeActs(Context& context, Database& db, const Stamp& stamp, const QString
             context.note(u"Ошибка чтения данных.\n"_s + error);
             return false;
         }
-        const QString file = QDir(path).filePath(actFileName(kind));
-        if (!Report::writePdf(*report, file, &error)) {
-            context.note(error);
+        if (!Report::writePdf(*report, set.device(i), &error) || set.device(i).errorCode() != 0) {
+            const int code = set.device(i).errorCode();
+            context.note(Report::pdfFailedMessage(
+                files[i], CommonFnc::WriteFailureReason(code != 0 ? qt_error_string(code) : error,
+                                                        files[i])));
             return false;
         }
-        context.note(Acts::title(kind) + u": "_s + QString::number(report->pages.size()) +
-                     u" стр., файл "_s + file);
+        written << Acts::title(kind) + u": "_s + QString::number(report->pages.size()) +
+                       u" стр., файл "_s + files[i];
     }
+    if (!set.commit()) {
+        tellFailure(context, set.failure());
+        if (const std::optional<FileSet::Failure> restore = set.restoreFailure())
+            context.note(u"Не удалось вернуть на место прежние файлы:\n"_s + restore->path +
+                         u"\n"_s + restore->reason +
+                         u"\nОни будут возвращены при следующей записи в эту папку."_s);
+        return false;
+    }
+    for (const QString& line : std::as_const(written))
+        context.note(line);
     return true;
 }
 
@@ -96,7 +150,7 @@ int cmdActs(Context& context, const QStringList& arguments)
         return context.usageError(error);
 
     LoadedStatement statement(context, true);
-    if (!statement.load(*line) || !statement.check())
+    if (!statement.load(*line, actFiles(line->arguments().at(3))) || !statement.check())
         return Failed;
     const std::optional<Stamp> stamp = statement.stamp(given, u"актов и списков"_s);
     if (!stamp || !writeActs(context, statement.db(), *stamp, line->arguments().at(3)))

@@ -36,9 +36,11 @@ int cmdConvert(Context& context, const QStringList& arguments)
         return context.usageError(error);
 
     LoadedStatement statement(context, true);
-    if (!statement.load(*line) || !statement.check())
+    const QString folder = line->arguments().at(3);
+    if (!statement.load(*line, LoadedStatement::exchangeFileNames(folder, stamp)) ||
+        !statement.check())
         return Failed;
-    return statement.writeFiles(line->arguments().at(3), stamp);
+    return statement.writeFiles(folder, stamp);
 }
 
 } // namespace Tool

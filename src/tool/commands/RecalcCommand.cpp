@@ -99,14 +99,15 @@ int cmdRecalc(Context& context, const QStringList& arguments)
         return context.usageError(error);
 
     LoadedStatement statement(context, true);
-    if (!statement.load(*line))
+    const QString folder = line->arguments().at(3);
+    if (!statement.load(*line, LoadedStatement::exchangeFileNames(folder, stamp)))
         return Failed;
     if (const int recalculated = recalculate(context, statement.db(), stamp.period);
         recalculated != Clean)
         return recalculated;
     if (!statement.check())
         return Failed;
-    return statement.writeFiles(line->arguments().at(3), stamp);
+    return statement.writeFiles(folder, stamp);
 }
 
 } // namespace Tool

@@ -167,10 +167,11 @@ int cmdReceipts(Context& context, const QStringList& arguments)
         return context.usageError(error);
 
     LoadedStatement statement(context, true);
-    if (!statement.load(*line) || !statement.check())
+    const QString pdf = line->arguments().at(3);
+    if (!statement.load(*line, {pdf}) || !statement.check())
         return Failed;
     const std::optional<Stamp> stamp = statement.stamp(given, u"извещений"_s);
-    if (!stamp || !writeReceipts(context, statement.db(), *stamp, house, line->arguments().at(3)))
+    if (!stamp || !writeReceipts(context, statement.db(), *stamp, house, pdf))
         return Failed;
     return statement.outcome();
 }

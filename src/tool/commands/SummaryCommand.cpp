@@ -77,7 +77,8 @@ int cmdSummary(Context& context, const QStringList& arguments)
     // The figures are the output here, not the error rows.
     LoadedStatement statement(context, false);
     const std::array<QString, 3> files = line->statementFiles();
-    if (!statement.load(*line) || !statement.check())
+    if (!statement.load(*line, pdf.isEmpty() ? QStringList() : QStringList{pdf}) ||
+        !statement.check())
         return Failed;
     const Exchange::StatementSummary summary =
         Exchange::Exporter(statement.db()).summary({files[0], files[1], files[2]});
