@@ -483,28 +483,6 @@ private:
     QString m_reason;
 };
 
-/// The code page of a file's start, as CodePage tells it, with one correction: a short file
-/// whose few names carry "№" (0xFC in 866, a small letter in Windows-1251) may have as many
-/// of the bytes only Windows-1251 letters use as Russian letters, and is taken for it. In
-/// 866 the capitals and the small letters а-п lie in 0x80-0xAF, where Windows-1251 has no
-/// letter but Ё; a file with more of those than of the others is 866.
-CodePage::Guess codePageOf(const QByteArray& sample)
-{
-    const CodePage::Guess guess = CodePage::guess(sample);
-    if (guess != CodePage::Guess::Windows1251)
-        return guess;
-    qsizetype letters866 = 0;
-    qsizetype letters1251 = 0;
-    for (const char ch : sample) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x80 && byte <= 0xAF)
-            ++letters866;
-        else if ((byte >= 0xB0 && byte <= 0xDF) || byte >= 0xF2)
-            ++letters1251;
-    }
-    return letters866 > letters1251 ? CodePage::Guess::Cp866 : guess;
-}
-
 /// The start of the open file, up to CodePage::SampleBytes; empty with `reason` when it
 /// cannot be read.
 QByteArray sample(int fd, QString* reason)
@@ -744,7 +722,7 @@ RestoreResult restoreFile(Database& db, const QString& path)
     const QByteArray start = sample(fd.get(), &reason);
     if (!reason.isEmpty())
         return cannotRead(path, reason);
-    if (const CodePage::Guess guess = codePageOf(start); guess != CodePage::Guess::Cp866) {
+    if (const CodePage::Guess guess = CodePage::guess(start); guess != CodePage::Guess::Cp866) {
         RestoreResult result = cannotRead(path, QString());
         result.message = CannotRead + u"\r\n"_s + CodePage::wrongCodePageMessage(path, guess);
         return result;

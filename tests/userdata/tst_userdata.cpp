@@ -103,7 +103,11 @@ QStringList userDataLines()
 {
     return {u"Dez----0000117"_s + u"ООО \"Ромашка\""_s.leftJustified(240) +
                 u"Иванова"_s.leftJustified(50) + u"Анна"_s.leftJustified(50) + QString(50, u' '),
-            u"Street-0000233"_s, u"Serv---0000001"_s,
+            u"Dez----0001204"_s + u"ТСЖ \"Заречье\""_s.leftJustified(240) +
+                u"Петрова"_s.leftJustified(50) + u"Мария"_s.leftJustified(50) +
+                u"Сергеевна"_s.leftJustified(50),
+            u"Street-0000233"_s,
+            u"Serv---0000001"_s,
             u"Tariff-0000001000000050001012026"
             "00000000"_s,
             u"HoBTI--000023312231190054321"
@@ -388,7 +392,7 @@ void TestUserData::refusedFilesChangeNothing_data()
     QTest::newRow("binary") << QString() << QByteArray("Dez----0000117\0\x01\x02\xFF", 18)
                             << notText.arg(1) << 0;
     QTest::newRow("a NUL in the last line")
-        << QString() << cp866(lines) + QByteArray("Street-0000101\0\r\n", 17) << notText.arg(6)
+        << QString() << cp866(lines) + QByteArray("Street-0000101\0\r\n", 17) << notText.arg(7)
         << 0;
     QTest::newRow("lines ending in CR only")
         << QString() << cp866(lines, "\r")
@@ -397,10 +401,10 @@ void TestUserData::refusedFilesChangeNothing_data()
         << 0;
     QTest::newRow("a line of 2001 characters")
         << QString() << cp866(lines + QStringList{u"Street-0000101"_s.leftJustified(2001)})
-        << u"строка 6 длиннее 2000 знаков."_s << 0;
+        << u"строка 7 длиннее 2000 знаков."_s << 0;
     // Found only after the first lines would have been applied.
     QTest::newRow("a line too long beyond the first 64 KiB")
-        << QString() << cp866(many) + QByteArray(3000, 'x') << u"строка 1001 длиннее 2000 знаков."_s
+        << QString() << cp866(many) + QByteArray(3000, 'x') << u"строка 1201 длиннее 2000 знаков."_s
         << 0;
     QTest::newRow("UTF-8") << QString() << text.toUtf8() << wrongCodePage.arg(u"UTF-8"_s) << 0;
     QTest::newRow("UTF-8 with its mark") << QString() << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
@@ -419,11 +423,11 @@ void TestUserData::refusedFilesChangeNothing_data()
 
     QTest::newRow("a line of 2000 characters")
         << QString() << cp866(lines + QStringList{u"Street-0000101"_s.leftJustified(2000)})
-        << QString() << 6;
-    QTest::newRow("lines ending in LF only") << QString() << cp866(lines, "\n") << QString() << 5;
+        << QString() << 7;
+    QTest::newRow("lines ending in LF only") << QString() << cp866(lines, "\n") << QString() << 6;
     QTest::newRow("the last line without its end")
-        << QString() << cp866(lines) + "Street-0000101" << QString() << 6;
-    QTest::newRow("a CR ending the file") << QString() << cp866(lines).chopped(1) << QString() << 5;
+        << QString() << cp866(lines) + "Street-0000101" << QString() << 7;
+    QTest::newRow("a CR ending the file") << QString() << cp866(lines).chopped(1) << QString() << 6;
 }
 
 void TestUserData::refusedFilesChangeNothing()
