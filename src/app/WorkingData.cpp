@@ -37,6 +37,9 @@ OpenResult open(Database& db, const QString& directory)
         db.setErrorString(problem);
         return OpenResult::Damaged;
     }
+    // No file the operator writes from the program may take the database's place, under
+    // any of its names: it stays protected for the rest of the run.
+    db.protectFile();
     return OpenResult::Opened;
 }
 

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "OutputFile.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -121,7 +123,18 @@ void Database::close()
         m_db.close();
     }
     m_inTransaction = false;
+    if (m_fileProtected)
+        OutputFile::unprotect(m_filePath);
+    m_fileProtected = false;
     m_filePath.clear();
+}
+
+void Database::protectFile()
+{
+    if (m_fileProtected || m_filePath.isEmpty())
+        return;
+    OutputFile::protect(m_filePath, OutputFile::Protection::Database);
+    m_fileProtected = true;
 }
 
 bool Database::isOpen() const

@@ -22,6 +22,10 @@ public:
     void close();
     bool isOpen() const;
     QString filePath() const { return m_filePath; }
+    /// Protects the open file from every writer of the program (OutputFile) until the
+    /// database is closed: the working database must never be replaced by a file the
+    /// operator writes.
+    void protectFile();
 
     /// Names of the tables among `required` that the database lacks; empty when
     /// all are present (or when the catalogue cannot be read: see errorString()).
@@ -50,6 +54,7 @@ public:
 private:
     QString m_name;
     QString m_filePath;
+    bool m_fileProtected = false;
     QSqlDatabase m_db;
     QString m_error;
     bool m_inTransaction = false;

@@ -1,3 +1,4 @@
+#include "OutputFile.h"
 #include "Query.h"
 #include "TestDatabase.h"
 #include "WorkingData.h"
@@ -27,7 +28,10 @@ private Q_SLOTS:
 
 private:
     bool fillStatement();
-    int count(const QString& table) { return m_t->scalar(u"SELECT count(*) FROM "_s + table).toInt(); }
+    int count(const QString& table)
+    {
+        return m_t->scalar(u"SELECT count(*) FROM "_s + table).toInt();
+    }
     std::unique_ptr<TestDatabase> m_t;
 };
 
@@ -44,16 +48,23 @@ void TestWorkingData::cleanup()
 
 bool TestWorkingData::fillStatement()
 {
-    return m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, DezID) VALUES (1, 1, 55), (2, 2, 55)"_s) &&
-           m_t->exec(u"INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2) VALUES (1, 1, 1), (2, 2, 2)"_s) &&
-           m_t->exec(u"INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID, NumT3) VALUES (1, 1, 1)"_s);
+    return m_t->exec(
+               u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, DezID) VALUES (1, 1, 55), (2, 2, 55)"_s) &&
+           m_t->exec(
+               u"INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2) VALUES (1, 1, 1), (2, 2, 2)"_s) &&
+           m_t->exec(
+               u"INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID, NumT3) VALUES (1, 1, 1)"_s);
 }
 
 void TestWorkingData::openFindsOnlyAWorkingDatabase()
 {
     Database db;
     QCOMPARE(WorkingData::open(db, m_t->directory()), WorkingData::OpenResult::Opened);
+    // While it is open, nothing the operator writes may replace it.
+    const QString path = WorkingData::databasePath(m_t->directory());
+    QVERIFY(!OutputFile::refusal(path).isEmpty());
     db.close();
+    QCOMPARE(OutputFile::refusal(path), QString());
 
     // The database is looked for below the given directory, not beside it.
     QCOMPARE(WorkingData::open(db, QDir(m_t->directory()).filePath(u"Base"_s)),
