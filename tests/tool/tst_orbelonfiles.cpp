@@ -22,6 +22,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <functional>
@@ -134,6 +138,12 @@ private Q_SLOTS:
     void actsWriteTheSixReports();
     void recalcGivesTheWindowsResult();
     void recalcRefusesMissingTariffs();
+    void outputsThatMustNotBeWritten_data();
+    void outputsThatMustNotBeWritten();
+    void aSymlinkAsTheOutputIsReplacedItself();
+    void aFileInAnotherCodePageIsRefused();
+    void anInterruptedWriteIntoTheFolderIsPutBack();
+    void qtKeepsItsWarnings();
     void cannotRun_data();
     void cannotRun();
     void help();
@@ -731,6 +741,179 @@ void TestOrbelonFiles::cannotRun()
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QCOMPARE(readAll(text), QByteArray("not a database\n"));
+}
+
+void TestOrbelonFiles::outputsThatMustNotBeWritten_data()
+{
+    // "@1".."@3" stand for the run's files I-III (copies under their standard names in
+    // "@in"), "@db" for the working database, "@fifo" for a FIFO, "@folder" for a folder,
+    // "@link" for a hard link to the database, "@acts" for a folder whose first act is a
+    // FIFO.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("refusal");
+
+    const QStringList in = {u"@1"_s, u"@2"_s, u"@3"_s};
+    const QString input = u"нельзя заменить: из этого файла читаются сведения."_s;
+    const QString database = u"нельзя заменить: это рабочая база данных программы."_s;
+    const QString device = u"не является обычным файлом (это устройство или канал)."_s;
+    QTest::newRow("receipts over file I")
+        << QStringList{u"receipts"_s} + in + QStringList{u"@1"_s} << input;
+    QTest::newRow("receipts over the database")
+        << QStringList{u"receipts"_s} + in + QStringList{u"@db"_s} << database;
+    QTest::newRow("receipts over the database given by --db")
+        << QStringList{u"receipts"_s} + in + QStringList{u"@in/X.b"_s, u"--db"_s, u"@in/X.b"_s}
+        << database;
+    QTest::newRow("receipts over a hard link to the database")
+        << QStringList{u"receipts"_s} + in + QStringList{u"@link"_s} << database;
+    QTest::newRow("summary into a FIFO")
+        << QStringList{u"summary"_s} + in + QStringList{u"--pdf"_s, u"@fifo"_s} << device;
+    QTest::newRow("summary over a folder")
+        << QStringList{u"summary"_s} + in + QStringList{u"--pdf"_s, u"@folder"_s}
+        << u"является папкой, а не файлом."_s;
+    QTest::newRow("convert over its own files")
+        << QStringList{u"convert"_s} + in +
+               QStringList{u"@in"_s, u"--org"_s, u"117"_s, u"--period"_s, u"122026"_s}
+        << input;
+    QTest::newRow("acts with a FIFO among them")
+        << QStringList{u"acts"_s} + in + QStringList{u"@acts"_s} << device;
+}
+
+void TestOrbelonFiles::outputsThatMustNotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, refusal);
+
+    const QString in = newFolder();
+    QStringList inputs;
+    for (const QString& name : DemoNames) {
+        QVERIFY(QFile::copy(QStringLiteral(ORBELON_SAMPLES_DIR) + u'/' + name, in + u'/' + name));
+        inputs << in + u'/' + name;
+    }
+    QVERIFY(QFile::copy(m_db->filePath(), in + u"/X.b"_s));
+    const QString fifo = m_work->filePath(u"fifo"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString folder = newFolder();
+    const QString link = m_work->filePath(u"link.pdf"_s);
+    QVERIFY(::link(QFile::encodeName(m_db->filePath()).constData(),
+                   QFile::encodeName(link).constData()) == 0);
+    const QString acts = newFolder();
+    QVERIFY(::mkfifo(QFile::encodeName(acts + u"/1 Сводные данные по услугам.pdf"_s).constData(),
+                     0600) == 0);
+    QHash<QString, QByteArray> before;
+    for (const QString& file : inputs + QStringList{in + u"/X.b"_s})
+        before.insert(file, sha256(file));
+
+    for (QString& argument : arguments) {
+        argument.replace(u"@1"_s, inputs[0])
+            .replace(u"@2"_s, inputs[1])
+            .replace(u"@3"_s, inputs[2]);
+        argument.replace(u"@in"_s, in).replace(u"@db"_s, m_db->filePath());
+        argument.replace(u"@fifo"_s, fifo).replace(u"@folder"_s, folder);
+        argument.replace(u"@link"_s, link).replace(u"@acts"_s, acts);
+    }
+    const RunResult result = run(arguments);
+    QCOMPARE(result.code, 2);
+    QVERIFY2(result.err.contains(refusal), qPrintable(result.err));
+    // Refused before the files were even read: no load figures.
+    QVERIFY2(!result.err.contains(u"всего строк"_s), qPrintable(result.err));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(sha256(it.key()), it.value());
+    QVERIFY(!QFileInfo(fifo).isFile() && QFileInfo::exists(fifo));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QDir(in).entryList(QDir::Files).size(), 4);
+}
+
+void TestOrbelonFiles::aSymlinkAsTheOutputIsReplacedItself()
+{
+    const QString target = m_work->filePath(u"target.pdf"_s);
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("someone else's file");
+    }
+    const QString link = m_work->filePath(u"receipts.pdf"_s);
+    QVERIFY(QFile::link(target, link));
+    const RunResult result = run(QStringList{u"receipts"_s} + demoFiles() + QStringList{link});
+    QCOMPARE(result.code, 0);
+    QCOMPARE(readAll(target), QByteArray("someone else's file"));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(readAll(link).startsWith("%PDF-"));
+}
+
+void TestOrbelonFiles::aFileInAnotherCodePageIsRefused()
+{
+    // A file I that a text editor saved in UTF-8: its names would load garbled.
+    const QStringList files = writeStatement(demoStatement());
+    QByteArray bytes = readAll(files[0]);
+    {
+        QFile file(files[0]);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(CommonFnc::OemToAnsi(bytes).toUtf8());
+    }
+    const QString out = newFolder();
+    const RunResult result =
+        run(QStringList{u"convert"_s} + files +
+            QStringList{out, u"--org"_s, u"117"_s, u"--period"_s, u"122026"_s});
+    QCOMPARE(result.code, 2);
+    QVERIFY2(result.err.contains(files[0] + u"\nпо-видимому, в кодировке UTF-8, а нужна 866."_s),
+             qPrintable(result.err));
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+}
+
+void TestOrbelonFiles::anInterruptedWriteIntoTheFolderIsPutBack()
+{
+    // What a convert killed among its renames leaves: the November files replaced by new
+    // ones, the old ones under their second names, and the journal of the replacement.
+    const QString out = newFolder();
+    const Exchange::ExchangeFileNames november =
+        Exchange::standardFileNames(out + u'/', 117, QDate(2026, 11, 1));
+    QByteArray journal = "orbelon file set replacement\n";
+    for (const QString& final : {november.payers, november.charges, november.persons}) {
+        QFile newer(final);
+        QFile older(final + u".orbelon-old"_s);
+        QVERIFY(newer.open(QIODevice::WriteOnly) && older.open(QIODevice::WriteOnly));
+        newer.write("new");
+        older.write("old");
+        journal += '+' + QUrl::toPercentEncoding(final, "/") + '\n';
+    }
+    journal += "end\n";
+    {
+        QFile file(november.payers + u".orbelon-journal"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    }
+    // The next run into the folder, for another month, puts the November set back first.
+    const RunResult result =
+        run(QStringList{u"convert"_s} + demoFiles() +
+            QStringList{out, u"--org"_s, u"117"_s, u"--period"_s, u"122026"_s});
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains(
+                 u"Прежняя запись файлов была прервана и отменена.\nВозвращены прежние файлы:\n"_s +
+                 november.payers),
+             qPrintable(result.err));
+    for (const QString& final : {november.payers, november.charges, november.persons})
+        QCOMPARE(readAll(final), QByteArray("old"));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 6);
+}
+
+void TestOrbelonFiles::qtKeepsItsWarnings()
+{
+    // Run from a plain shell without a session's runtime folder, Qt warns about it; the
+    // operator's notes stay the tool's own.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"XDG_RUNTIME_DIR"_s);
+    environment.remove(u"ORBELON_QT_MESSAGES"_s);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_db->directory());
+    const QString pdf = m_work->filePath(u"r.pdf"_s);
+    process.start(QStringLiteral(ORBELON_FILES_PATH),
+                  QStringList{u"receipts"_s} + demoFiles() + QStringList{pdf});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(!err.contains(u"QStandardPaths"_s) && !err.contains(u"XDG_RUNTIME_DIR"_s),
+             qPrintable(err));
 }
 
 void TestOrbelonFiles::help()
