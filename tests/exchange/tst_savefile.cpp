@@ -22,8 +22,10 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+
 #include <QTimer>
 #include <QToolButton>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void overwriteQuestions_data();
     void overwriteQuestions();
     void folderGoneSaysSo();
+    void aNameThatCannotTakeAFileIsToldBeforeAnyQuestion();
     void warningOnlyWhileChecking();
     void errorListToSpreadsheet();
     void findingRowAsksForItsRecord();
@@ -521,6 +524,27 @@ void TestSaveFile::folderGoneSaysSo()
     QVERIFY(!QFileInfo::exists(path(u"gone"_s)));
     QCOMPARE(m_state.fileNameT1, path(u"gone/P1_earlier.TXT"_s));
     QCOMPARE(child<QProgressBar>("SaveFile_ProgressBar")->value(), 0);
+}
+
+void TestSaveFile::aNameThatCannotTakeAFileIsToldBeforeAnyQuestion()
+{
+    // A FIFO where file III is to go: nothing may be asked about the others first.
+    QVERIFY(fill({ConsistentPayer, ConsistentCharge, ConsistentPerson}));
+    QVERIFY(::mkfifo(QFile::encodeName(path(u"P3_117_032024.TXT"_s)).constData(), 0600) == 0);
+    {
+        QFile old(path(u"P1_117_032024.TXT"_s));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+    }
+    open();
+    save();
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question), QStringList());
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error),
+             QStringList{u"Файл\r\n"_s + path(u"P3_117_032024.TXT"_s) +
+                         u"\r\nне является обычным файлом (это устройство или канал).\r\n"_s +
+                         u"Файлы не сформированы."_s});
+    QCOMPARE(readAll(path(u"P1_117_032024.TXT"_s)), QByteArray("old\r\n"));
+    QVERIFY(!QFileInfo(path(u"P3_117_032024.TXT"_s)).isFile());
 }
 
 void TestSaveFile::warningOnlyWhileChecking()
