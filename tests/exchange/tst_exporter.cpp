@@ -1,6 +1,7 @@
 #include "CommonFnc.h"
 #include "ExchangeFormat.h"
 #include "Exporter.h"
+#include "FileSizeLimit.h"
 #include "Importer.h"
 #include "Query.h"
 #include "SysFolders.h"
@@ -16,11 +17,9 @@
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <sys/resource.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -217,32 +216,6 @@ public:
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char*, qint64) override { return -1; }
-};
-
-/// Keeps file sizes of this process below `bytes` while it lives: a write beyond fails
-/// with EFBIG as on a full disk (the signal that would end the process is ignored).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool isActive() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
 };
 
 /// The entries of a folder, hidden ones too, by bare name with their bytes.

@@ -1,5 +1,6 @@
 #include "CodePage.h"
 #include "CommonFnc.h"
+#include "OtherCodePages.h"
 
 #include <QFile>
 #include <QTest>
@@ -9,39 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 /// Russian text in Windows-1251: the letters stand in one run there.
-QByteArray windows1251(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80)
-            bytes += char(u);
-        else if (u >= 0x0410 && u <= 0x044F)
-            bytes += char(0xC0 + (u - 0x0410));
-        else if (u == 0x0401)
-            bytes += char(0xA8);
-        else if (u == 0x0451)
-            bytes += char(0xB8);
-        else
-            bytes += '?';
-    }
-    return bytes;
-}
-
-QByteArray utf16(const QString& text, bool bigEndian, bool mark)
-{
-    QByteArray bytes;
-    if (mark)
-        bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        const char high = char(u >> 8);
-        const char low = char(u & 0xFF);
-        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
-                           : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return bytes;
-}
 
 QByteArray demoPayers()
 {
@@ -92,13 +60,16 @@ void TestCodePage::guess_data()
     QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + Lines.toUtf8() << G::Utf8;
     QTest::newRow("UTF-8 cut inside a letter") << Lines.toUtf8().chopped(1) + "\xD0" << G::Utf8;
     QTest::newRow("UTF-8 of the demo") << CommonFnc::OemToAnsi(demo).toUtf8() << G::Utf8;
-    QTest::newRow("UTF-16 LE with its mark") << utf16(Lines, false, true) << G::Utf16;
-    QTest::newRow("UTF-16 BE with its mark") << utf16(Lines, true, true) << G::Utf16;
-    QTest::newRow("UTF-16 LE without") << utf16(Lines, false, false) << G::Utf16;
-    QTest::newRow("Windows-1251") << windows1251(Lines) << G::Windows1251;
-    QTest::newRow("Windows-1251, capitals only") << windows1251(Lines.toUpper()) << G::Windows1251;
+    QTest::newRow("UTF-16 LE with its mark")
+        << OtherCodePages::utf16(Lines, false, true) << G::Utf16;
+    QTest::newRow("UTF-16 BE with its mark")
+        << OtherCodePages::utf16(Lines, true, true) << G::Utf16;
+    QTest::newRow("UTF-16 LE without") << OtherCodePages::utf16(Lines, false, false) << G::Utf16;
+    QTest::newRow("Windows-1251") << OtherCodePages::windows1251(Lines) << G::Windows1251;
+    QTest::newRow("Windows-1251, capitals only")
+        << OtherCodePages::windows1251(Lines.toUpper()) << G::Windows1251;
     QTest::newRow("Windows-1251 of the demo")
-        << windows1251(CommonFnc::OemToAnsi(demo)) << G::Windows1251;
+        << OtherCodePages::windows1251(CommonFnc::OemToAnsi(demo)) << G::Windows1251;
     // A database or other binary file is no text in any code page: its reader refuses it.
     QTest::newRow("binary") << QByteArray(4096, '\0') + QByteArray("SQLite format 3") << G::Cp866;
     QByteArray garbage;

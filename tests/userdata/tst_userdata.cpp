@@ -1,5 +1,7 @@
 #include "CommonFnc.h"
 #include "FakeDialogs.h"
+#include "FileSizeLimit.h"
+#include "OtherCodePages.h"
 #include "OutputFile.h"
 #include "Query.h"
 #include "TestDatabase.h"
@@ -15,9 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -124,36 +124,6 @@ QByteArray cp866(const QStringList& lines, const char* end = "\r\n")
 }
 
 /// Russian text in Windows-1251: А..я in one run, Ё and ё apart.
-QByteArray windows1251(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80)
-            bytes += char(u);
-        else if (u >= 0x0410 && u <= 0x044F)
-            bytes += char(0xC0 + (u - 0x0410));
-        else if (u == 0x0401)
-            bytes += char(0xA8);
-        else if (u == 0x0451)
-            bytes += char(0xB8);
-        else
-            bytes += '?';
-    }
-    return bytes;
-}
-
-QByteArray utf16(const QString& text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-    for (const QChar ch : text) {
-        const char high = char(ch.unicode() >> 8);
-        const char low = char(ch.unicode() & 0xFF);
-        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
-                           : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return bytes;
-}
 
 /// A tariff line of variant `variant` from `start` to `end` ("ddmmyyyy", "00000000": none).
 QString tariffLine(int variant, const char* start, const char* end)
@@ -161,32 +131,6 @@ QString tariffLine(int variant, const char* start, const char* end)
     return u"Tariff-"_s + QString::number(variant).rightJustified(7, u'0') + u"0000001000"_s +
            QString::fromLatin1(start) + QString::fromLatin1(end);
 }
-
-/// A limit on the size of files this process writes, lifted again when it goes. Writing
-/// past it fails as a full disk does, without a disk of that size.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 ino_t inode(const QString& path)
 {
@@ -409,11 +353,11 @@ void TestUserData::refusedFilesChangeNothing_data()
     QTest::newRow("UTF-8") << QString() << text.toUtf8() << wrongCodePage.arg(u"UTF-8"_s) << 0;
     QTest::newRow("UTF-8 with its mark") << QString() << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
                                          << wrongCodePage.arg(u"UTF-8"_s) << 0;
-    QTest::newRow("UTF-16 LE") << QString() << utf16(text, false) << wrongCodePage.arg(u"UTF-16"_s)
-                               << 0;
-    QTest::newRow("UTF-16 BE") << QString() << utf16(text, true) << wrongCodePage.arg(u"UTF-16"_s)
-                               << 0;
-    QTest::newRow("Windows-1251") << QString() << windows1251(text)
+    QTest::newRow("UTF-16 LE") << QString() << OtherCodePages::utf16(text, false)
+                               << wrongCodePage.arg(u"UTF-16"_s) << 0;
+    QTest::newRow("UTF-16 BE") << QString() << OtherCodePages::utf16(text, true)
+                               << wrongCodePage.arg(u"UTF-16"_s) << 0;
+    QTest::newRow("Windows-1251") << QString() << OtherCodePages::windows1251(text)
                                   << wrongCodePage.arg(u"Windows-1251"_s) << 0;
     QTest::newRow("the working database") << u"database"_s << QByteArray() << notText.arg(1) << 0;
     QTest::newRow("FIFO") << u"fifo"_s << QByteArray() << device << 0;
