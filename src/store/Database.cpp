@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "OutputFile.h"
+#include "SameText.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -28,6 +29,19 @@ void foldText(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+/// TEXTKEY(text): the key under which the operator sees two texts as the same
+/// (SameText::key): trimmed, in one letter case, '' for NULL and blanks.
+void textKey(sqlite3_context* context, int, sqlite3_value** values)
+{
+    QString text;
+    if (sqlite3_value_type(values[0]) != SQLITE_NULL) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+        text = QString::fromUtf8(bytes, sqlite3_value_bytes(values[0]));
+    }
+    const QByteArray key = SameText::key(text).toUtf8();
+    sqlite3_result_text(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
 /// Adds the program's own SQL functions to the connection.
 bool addFunctions(QSqlDatabase& db)
 {
@@ -37,7 +51,9 @@ bool addFunctions(QSqlDatabase& db)
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
     return connection &&
            sqlite3_create_function_v2(connection, "FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      nullptr, foldText, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      nullptr, foldText, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(connection, "TEXTKEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                      nullptr, textKey, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 QAtomicInt connectionCounter;
 

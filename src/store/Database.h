@@ -16,7 +16,8 @@ public:
 
     /// Opens an existing database file; never creates one. Switches the file to
     /// the WAL journal, sets a busy time-out and adds FOLD(text), the text in one letter
-    /// case (Cyrillic included) for searches. Returns false, with errorString(),
+    /// case (Cyrillic included) for searches, and TEXTKEY(text), the key of texts the
+    /// operator sees as the same (SameText). Returns false, with errorString(),
     /// when the file is missing or is not a database SQLite can read.
     bool open(const QString& filePath);
     void close();
