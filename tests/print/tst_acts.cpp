@@ -61,6 +61,7 @@ private Q_SLOTS:
     void perHouseAndFlat();
     void enteredData();
     void enteredDataOfAnEmptyStatement();
+    void oneHouseHoweverSpelt();
     void payerLists();
     void pagesAreNumbered();
     void windows_data();
@@ -184,6 +185,30 @@ void TestActs::enteredDataOfAnEmptyStatement()
     // The other reports have no rows but still their page.
     QCOMPARE(prepared(Kind::Services).pages.value(0).find(u"TotalSummaService_Memo")->text(),
              u"0,00"_s);
+}
+
+void TestActs::oneHouseHoweverSpelt()
+{
+    // House 5 once more with blanks around its number and a blank building number, as the
+    // files write an empty one; house 11 once with a small letter and once with a capital.
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, Numls, ENumlsID,
+        StreetID_BTI, HouseNum, KorpNum, StroenNum, FlatNum, SummaFull, SummaWOBenefit) VALUES
+        (7, 7, 'Орлов', '100-3', 16, 1223119, ' 5 ', ' ', ' ', '3', 100, 100),
+        (8, 8, 'Белов', '110-1', 17, 1223119, '11а', NULL, NULL, '1', 100, 100),
+        (9, 9, 'Белова', '110-2', 18, 1223119, '11А', '', ' ', '1', 100, 100))"_s));
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, ServiceID, SummaService,
+        SummaServiceWOBenefit) VALUES (7, 7, 7, 1, 100, 100), (8, 8, 8, 1, 100, 100),
+        (9, 9, 9, 1, 100, 100))"_s));
+
+    const Report::Page page = prepared(Kind::EnteredData).pages.value(0);
+    QCOMPARE(page.find(u"Houses_Memo")->text(), u"5"_s);
+    QCOMPARE(page.find(u"Flats_Memo")->text(), u"7"_s);
+    // The act by house lists each of them once, in one of its spellings.
+    QCOMPARE(column(prepared(Kind::HousesServices), u"Address_Memo"),
+             (QStringList{QString(), u"ул. Мичурина д. 11А, "_s, u"ул. Мичурина д. 5, "_s,
+                          u"ул. Некрасова д. 1, корп. 2, "_s}));
+    QCOMPARE(column(prepared(Kind::HousesServices), u"GroupSummaService_Memo"),
+             (QStringList{u"3,00"_s, u"2,00"_s, u"33,00"_s, u"1 234,56"_s}));
 }
 
 void TestActs::payerLists()

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void lists();
+    void oneHouseHoweverSpelt();
     void flatNumbers_data();
     void flatNumbers();
     void ranges();
@@ -137,6 +138,33 @@ void TestReceipts::lists()
     QCOMPARE(flatNames,
              (QStringList{u"1     л.с. №100-1"_s, u"2     л.с. №100-2"_s, u"3     л.с. №100-3"_s,
                           u"10     л.с. №100-10"_s, u"12а     л.с. №100-12"_s}));
+}
+
+void TestReceipts::oneHouseHoweverSpelt()
+{
+    // House 13, building 1 as an editor leaves it (no block: NULL) and as the files bring it
+    // (a blank block, blanks around the numbers); house 11 with a small letter and a capital.
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, Numls, ENumlsID,
+        StreetID_BTI, HouseNum, KorpNum, StroenNum, FlatNum) VALUES
+        (9, 9, 'Смирнов', '130-16', 9, 1223119, '13', NULL, '1', '16'),
+        (10, 10, 'Смирнова', '130-28', 10, 1223119, '13', ' ', '1', '28'),
+        (11, 11, 'Смирнов', '130-34', 11, 1223119, ' 13 ', '', ' 1', '34'),
+        (12, 12, 'Котов', '110-1', 12, 1223119, '11а', NULL, NULL, '1'),
+        (13, 13, 'Котова', '110-2', 13, 1223119, '11А', ' ', NULL, '2'))"_s));
+    QStringList shown;
+    QList<QStringList> flatsOfHouse;
+    for (const House& house : houses(m_t->db(), 1223119)) {
+        shown << house.display;
+        QStringList numbers;
+        for (const Flat& flat : flats(m_t->db(), 1223119, house))
+            numbers << flat.flatNum;
+        flatsOfHouse << numbers;
+    }
+    QCOMPARE(shown, (QStringList{u"дом 11А"_s, u"дом 13, строение 1"_s, u"дом 5"_s,
+                                 u"дом 7, корпус 1"_s}));
+    // Each house prints all its flats, whichever spelling was chosen.
+    QCOMPARE(flatsOfHouse.at(0), (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(flatsOfHouse.at(1), (QStringList{u"16"_s, u"28"_s, u"34"_s}));
 }
 
 void TestReceipts::flatNumbers_data()

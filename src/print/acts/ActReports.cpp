@@ -343,9 +343,9 @@ QString houseAddressSql()
 {
     // A number of blanks only is no number: the files pad their fields with blanks.
     return uR"((ss.StreetName || ' ' ||
-IIF(TRIM(sp.HouseNum) <> '', 'д. ' || TRIM(sp.HouseNum) || ', ', '') ||
-IIF(TRIM(sp.KorpNum) <> '', 'корп. ' || TRIM(sp.KorpNum) || ', ', '') ||
-IIF(TRIM(sp.StroenNum) <> '', 'стр. ' || TRIM(sp.StroenNum) || ', ', '')))"_s;
+IIF(TEXTKEY(sp.HouseNum) <> '', 'д. ' || TRIM(sp.HouseNum) || ', ', '') ||
+IIF(TEXTKEY(sp.KorpNum) <> '', 'корп. ' || TRIM(sp.KorpNum) || ', ', '') ||
+IIF(TEXTKEY(sp.StroenNum) <> '', 'стр. ' || TRIM(sp.StroenNum) || ', ', '')))"_s;
 }
 
 QString flatAddressSql()
@@ -365,19 +365,22 @@ QString servicesSql(Kind kind)
                u"\nGROUP BY t2.ServiceID\nORDER BY t2.ServiceID"_s;
     }
     const QString address = kind == Kind::HousesServices ? houseAddressSql() : flatAddressSql();
-    // Addresses in text order without regard to letter case; the payers of streets the
-    // book lacks have none and come first, as one group. Each payer's address is made and
-    // ranked once, so that a million charges group by a number instead of by a text.
+    // Addresses in text order without regard to letter case; one address however its
+    // numbers are spelt ("11а" and "11А" are one house, shown in one of its spellings); the
+    // payers of streets the book lacks have none and come first, as one group. Each payer's
+    // address is made and ranked once, so that a million charges group by a number instead
+    // of by a text.
     return uR"(WITH addresses AS MATERIALIZED (
-    SELECT sp.T1_ID, )"_s +
+    SELECT T1_ID, Address, TEXTKEY(Address) AS AddressKey FROM (
+        SELECT sp.T1_ID, )"_s +
            address + uR"( AS Address
-    FROM SvedPotreb_T1 sp
-    LEFT OUTER JOIN Sprav_Streets ss ON ss.StreetID_BTI = sp.StreetID_BTI AND ss.StreetID_BTI <> 0),
+        FROM SvedPotreb_T1 sp
+        LEFT OUTER JOIN Sprav_Streets ss ON ss.StreetID_BTI = sp.StreetID_BTI AND ss.StreetID_BTI <> 0)),
 ranked AS MATERIALIZED (
-    SELECT Address, ROW_NUMBER() OVER (ORDER BY FOLD(Address), Address) AS Rank
-    FROM (SELECT DISTINCT Address FROM addresses)),
+    SELECT AddressKey, MIN(Address) AS Address, ROW_NUMBER() OVER (ORDER BY AddressKey) AS Rank
+    FROM addresses GROUP BY AddressKey),
 payers AS MATERIALIZED (
-    SELECT a.T1_ID, r.Rank, a.Address FROM addresses a JOIN ranked r ON r.Address IS a.Address)
+    SELECT a.T1_ID, r.Rank, r.Address FROM addresses a JOIN ranked r ON r.AddressKey = a.AddressKey)
 SELECT p.Address, )"_s +
            columns + uR"(
 FROM SvedNach_T2 t2
@@ -406,21 +409,23 @@ QString personsSql()
 (IFNULL(t3.Name1, '') || ' ' || IFNULL(t3.Name2, '') || ' ' || IFNULL(t3.Name3, '')) AS Name,
 t3.Relation
 FROM SvedPotrebRelations_T3 t3
-ORDER BY t3.T1_ID, t3.Name1, t3.Name2, t3.Name3)"_s;
+ORDER BY t3.T1_ID, TEXTKEY(t3.Name1), TEXTKEY(t3.Name2), TEXTKEY(t3.Name3), t3.T3_ID)"_s;
 }
 
 std::optional<EnteredData> enteredData(Database& db, const QVariant& dezId, QString* error)
 {
     EnteredData data;
-    // A number left empty and one never given are the same house: the editors and the
-    // files write either.
+    // A number left empty, one of blanks and one never given are the same house, and so
+    // are "11а" and "11А": the editors and the files write either, and the acts by house
+    // group them as one. (The personal account is the statement's key, compared as the
+    // receiving side compares it.)
     Query counts(db, uR"(SELECT
 (SELECT COUNT(*) FROM (SELECT DISTINCT Numls, ENumlsID FROM SvedPotreb_T1)) AS NumLS,
 (SELECT COUNT(*) FROM (SELECT DISTINCT StreetID_BTI FROM SvedPotreb_T1)) AS Streets,
-(SELECT COUNT(*) FROM (SELECT DISTINCT StreetID_BTI, IFNULL(HouseNum, ''), IFNULL(KorpNum, ''),
-                       IFNULL(StroenNum, '') FROM SvedPotreb_T1)) AS Houses,
-(SELECT COUNT(*) FROM (SELECT DISTINCT StreetID_BTI, IFNULL(HouseNum, ''), IFNULL(KorpNum, ''),
-                       IFNULL(StroenNum, ''), IFNULL(FlatNum, '') FROM SvedPotreb_T1)) AS Flats)"_s);
+(SELECT COUNT(*) FROM (SELECT DISTINCT StreetID_BTI, TEXTKEY(HouseNum), TEXTKEY(KorpNum),
+                       TEXTKEY(StroenNum) FROM SvedPotreb_T1)) AS Houses,
+(SELECT COUNT(*) FROM (SELECT DISTINCT StreetID_BTI, TEXTKEY(HouseNum), TEXTKEY(KorpNum),
+                       TEXTKEY(StroenNum), TEXTKEY(FlatNum) FROM SvedPotreb_T1)) AS Flats)"_s);
     if (!counts.exec() || !counts.next()) {
         *error = counts.errorText();
         return std::nullopt;

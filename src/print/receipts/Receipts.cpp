@@ -77,7 +77,7 @@ QList<Street> streets(Database& db, QString* error)
 FROM SvedPotreb_T1 t1
 LEFT OUTER JOIN Sprav_Streets ss ON ss.StreetID_BTI = t1.StreetID_BTI AND ss.StreetID_BTI <> 0
 WHERE t1.StreetID_BTI IS NOT NULL
-ORDER BY ss.StreetName, t1.StreetID_BTI)"_s);
+ORDER BY TEXTKEY(ss.StreetName), ss.StreetName, t1.StreetID_BTI)"_s);
     QList<Street> result;
     if (!query.exec()) {
         if (error)
@@ -108,12 +108,15 @@ QString houseText(const QString& house, const QString& korp, const QString& stro
 
 QList<House> houses(Database& db, qint64 street, QString* error)
 {
+    // One house however its numbers are spelt: a blank, an empty and a missing number are
+    // one, and so are "11а" and "11А" (the group shows one of its spellings).
     Query query(
-        db, uR"(SELECT DISTINCT IFNULL(HouseNum, '') AS HouseNum, IFNULL(KorpNum, '') AS KorpNum,
-       IFNULL(StroenNum, '') AS StroenNum
+        db, uR"(SELECT MIN(IFNULL(HouseNum, '')) AS HouseNum, MIN(IFNULL(KorpNum, '')) AS KorpNum,
+       MIN(IFNULL(StroenNum, '')) AS StroenNum
 FROM SvedPotreb_T1
 WHERE StreetID_BTI = :StreetID_BTI
-ORDER BY 1, 2, 3)"_s);
+GROUP BY TEXTKEY(HouseNum), TEXTKEY(KorpNum), TEXTKEY(StroenNum)
+ORDER BY TEXTKEY(HouseNum), TEXTKEY(KorpNum), TEXTKEY(StroenNum))"_s);
     query.bind(u":StreetID_BTI"_s, street);
     QList<House> result;
     if (!query.exec()) {
@@ -151,9 +154,9 @@ QList<Flat> flats(Database& db, qint64 street, const House& house, QString* erro
     Query query(db, uR"(SELECT IFNULL(TRIM(t1.FlatNum), '') AS FlatNum, t1.T1_ID, t1.Numls
 FROM SvedPotreb_T1 t1
 WHERE t1.StreetID_BTI = :StreetID_BTI
-AND IFNULL(t1.HouseNum, '') = :HouseNum
-AND IFNULL(t1.KorpNum, '') = :KorpNum
-AND IFNULL(t1.StroenNum, '') = :StroenNum
+AND TEXTKEY(t1.HouseNum) = TEXTKEY(:HouseNum)
+AND TEXTKEY(t1.KorpNum) = TEXTKEY(:KorpNum)
+AND TEXTKEY(t1.StroenNum) = TEXTKEY(:StroenNum)
 ORDER BY t1.T1_ID)"_s);
     query.bind(u":StreetID_BTI"_s, street)
         .bind(u":HouseNum"_s, house.house)

@@ -9,6 +9,7 @@
 #include "Progress.h"
 #include "Receipts.h"
 #include "ReportPainter.h"
+#include "SameText.h"
 
 #include <QFileInfo>
 
@@ -75,9 +76,9 @@ bool writeReceipts(Context& context, Database& db, const Stamp& stamp,
             continue;
         const QList<Receipts::House> streetHouses = Receipts::houses(db, street.id, &error);
         for (const Receipts::House& house : streetHouses) {
-            if (only &&
-                (house.house.trimmed() != only->house || house.korp.trimmed() != only->korp ||
-                 house.stroen.trimmed() != only->stroen))
+            if (only && (SameText::key(house.house) != SameText::key(only->house) ||
+                         SameText::key(house.korp) != SameText::key(only->korp) ||
+                         SameText::key(house.stroen) != SameText::key(only->stroen)))
                 continue;
             QList<qint64>& payers = houses.emplaceBack();
             for (const Receipts::Flat& flat : Receipts::flats(db, street.id, house, &error))
