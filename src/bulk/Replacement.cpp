@@ -112,14 +112,21 @@ OR
 ReplacementResult setHouseCodes(Database& db, bool onlyEmpty)
 {
     const int flag = onlyEmpty ? 1 : 0;
-    // The house book holds one house per address, so a payer matches at most one.
+    // A payer's address matches a book house however its numbers are spelt: the files
+    // bring a blank where the book holds nothing, "11а" where it holds "11А". A book that
+    // holds two such look-alikes with different codes (typed before the book refused them)
+    // gives none: which of the two is meant cannot be told.
     return single(db, ChangeFailed, uR"(UPDATE SvedPotreb_T1 AS t1
 SET HouseID_BTI = sh.HouseID_BTI
-FROM Sprav_HousesBTI sh
+FROM (SELECT StreetID_BTI, TEXTKEY(HouseNum) AS HouseKey, TEXTKEY(KorpNum) AS KorpKey,
+             TEXTKEY(StroenNum) AS StroenKey, MIN(HouseID_BTI) AS HouseID_BTI
+      FROM Sprav_HousesBTI
+      GROUP BY StreetID_BTI, HouseKey, KorpKey, StroenKey
+      HAVING COUNT(DISTINCT HouseID_BTI) = 1) sh
 WHERE t1.StreetID_BTI = sh.StreetID_BTI
-AND IFNULL(t1.HouseNum, '') = IFNULL(sh.HouseNum, '')
-AND IFNULL(t1.KorpNum, '') = IFNULL(sh.KorpNum, '')
-AND IFNULL(t1.StroenNum, '') = IFNULL(sh.StroenNum, '')
+AND TEXTKEY(t1.HouseNum) = sh.HouseKey
+AND TEXTKEY(t1.KorpNum) = sh.KorpKey
+AND TEXTKEY(t1.StroenNum) = sh.StroenKey
 AND (((t1.HouseID_BTI IS NULL OR t1.HouseID_BTI = 0) AND :FLAGNULL1 = 1)
 OR
 (:FLAGNULL2 = 0)))"_s,

@@ -1,5 +1,7 @@
 #include "FakeDialogs.h"
+#include "Importer.h"
 #include "LookupComboBox.h"
+#include "Query.h"
 #include "Recalculation.h"
 #include "Replacement.h"
 #include "TestDatabase.h"
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void ownerOrganisation();
     void houseCode_data();
     void houseCode();
+    void demoStatementGetsEveryHouseCode();
     void payerTotalsLeaveChargelessPayers();
     void addServiceNumbersAfterTheHighest();
     void addServiceWhenEveryPayerHasIt();
@@ -168,18 +171,32 @@ void TestReplacement::houseCode_data()
     QTest::addColumn<QVariant>("oldCode");
     QTest::addColumn<bool>("onlyEmpty");
     QTest::addColumn<QVariant>("newCode");
+    QTest::addColumn<QVariant>("lookAlike"); ///< a second book house of the street, code 9000003
     const QVariant null;
-    QTest::newRow("null matches null") << null << null << null << true << QVariant(9000001);
+    QTest::newRow("null matches null") << null << null << null << true << QVariant(9000001) << null;
     QTest::newRow("null matches empty")
-        << null << QVariant(u""_s) << null << true << QVariant(9000001);
+        << null << QVariant(u""_s) << null << true << QVariant(9000001) << null;
     QTest::newRow("empty matches null")
-        << QVariant(u""_s) << null << QVariant(0) << true << QVariant(9000001);
+        << QVariant(u""_s) << null << QVariant(0) << true << QVariant(9000001) << null;
     QTest::newRow("other number keeps its code")
-        << QVariant(u"5"_s) << null << QVariant(55) << false << QVariant(55);
+        << QVariant(u"5"_s) << null << QVariant(55) << false << QVariant(55) << null;
     QTest::newRow("filled code kept")
-        << QVariant(u"5"_s) << QVariant(u"5"_s) << QVariant(55) << true << QVariant(55);
-    QTest::newRow("filled code replaced")
-        << QVariant(u"5"_s) << QVariant(u"5"_s) << QVariant(55) << false << QVariant(9000001);
+        << QVariant(u"5"_s) << QVariant(u"5"_s) << QVariant(55) << true << QVariant(55) << null;
+    QTest::newRow("filled code replaced") << QVariant(u"5"_s) << QVariant(u"5"_s) << QVariant(55)
+                                          << false << QVariant(9000001) << null;
+    // As the operator sees them: the files' blank, blanks around a number, letter case.
+    QTest::newRow("blank matches null")
+        << QVariant(u" "_s) << null << null << true << QVariant(9000001) << null;
+    QTest::newRow("blanks around match")
+        << QVariant(u" 5 "_s) << QVariant(u"5"_s) << null << true << QVariant(9000001) << null;
+    QTest::newRow("small letter matches capital")
+        << QVariant(u"11а"_s) << QVariant(u"11А"_s) << null << true << QVariant(9000001) << null;
+    QTest::newRow("Latin a is not Cyrillic а")
+        << QVariant(u"11a"_s) << QVariant(u"11а"_s) << null << true << QVariant() << null;
+    // Two look-alikes with their own codes: which is meant cannot be told.
+    QTest::newRow("look-alikes in the book give none")
+        << QVariant(u"11а"_s) << QVariant(u"11А"_s) << QVariant(55) << false << QVariant(55)
+        << QVariant(u"11а"_s);
 }
 
 void TestReplacement::houseCode()
@@ -189,6 +206,7 @@ void TestReplacement::houseCode()
     QFETCH(QVariant, oldCode);
     QFETCH(bool, onlyEmpty);
     QFETCH(QVariant, newCode);
+    QFETCH(QVariant, lookAlike);
     QVERIFY(payer(1));
     QVERIFY(m_t->exec(
         u"UPDATE SvedPotreb_T1 SET StreetID_BTI = 990001, HouseNum = %1, KorpNum = "
@@ -196,10 +214,49 @@ void TestReplacement::houseCode()
     QVERIFY(m_t->exec(u"INSERT INTO Sprav_HousesBTI (StreetID_BTI, HouseNum, KorpNum, StroenNum, "
                       "HouseID_BTI) VALUES (990001, %1, NULL, '', 9000001), "
                       "(990002, %1, NULL, '', 9000002)"_s.arg(sqlValue(bookHouse))));
+    // The book may hold look-alikes from before it refused them: no unique index is hurt.
+    if (!lookAlike.isNull())
+        QVERIFY(m_t->exec(u"INSERT INTO Sprav_HousesBTI (StreetID_BTI, HouseNum, KorpNum, "
+                          "StroenNum, HouseID_BTI) VALUES (990001, %1, NULL, '', 9000003)"_s.arg(
+                              sqlValue(lookAlike))));
     const ReplacementResult result = setHouseCodes(m_t->db(), onlyEmpty);
     QVERIFY2(result.ok, qPrintable(result.message));
     QCOMPARE(m_t->scalar(u"SELECT HouseID_BTI FROM SvedPotreb_T1"_s).toString(),
              newCode.toString());
+}
+
+void TestReplacement::demoStatementGetsEveryHouseCode()
+{
+    // The files bring a blank block or building where the house book holds nothing: every
+    // payer of the demo statement lives in a house of the book.
+    class Silent final : public Exchange::ImportListener
+    {
+    public:
+        void linesCounted(qint64, qint64, qint64) override {}
+        void linesRead(Exchange::FileKind, qint64) override {}
+        void payerLineRead(const QDate&, const QVariant&) override {}
+        void errorAdded(int, qint64, const QString&) override {}
+        void stepDone(int) override {}
+        void failure(const QString& message) override { QFAIL(qPrintable(message)); }
+    } silent;
+    const QString dir = QStringLiteral(ORBELON_SAMPLES_DIR) + u'/';
+    Exchange::Importer(m_t->db()).run(dir + u"P1_117_122026.TXT"_s, dir + u"P2_117_122026.TXT"_s,
+                                      dir + u"P3_117_122026.TXT"_s, silent);
+    const auto codes = [this] {
+        QStringList list;
+        Query query(m_t->db(), u"SELECT T1_ID, HouseID_BTI FROM SvedPotreb_T1 ORDER BY T1_ID"_s);
+        if (query.exec()) {
+            while (query.next())
+                list << query.value(0).toString() + u'=' + query.value(1).toString();
+        }
+        return list;
+    };
+    const QStringList fromTheFiles = codes();
+    QCOMPARE(fromTheFiles.size(), 50);
+    QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET HouseID_BTI = NULL"_s));
+    const ReplacementResult result = setHouseCodes(m_t->db(), true);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(codes(), fromTheFiles);
 }
 
 void TestReplacement::payerTotalsLeaveChargelessPayers()
