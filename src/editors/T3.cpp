@@ -7,6 +7,7 @@
 #include "LookupComboBox.h"
 #include "PersonRecord.h"
 #include "RunState.h"
+#include "SameText.h"
 #include "Schema.h"
 
 #include <QFocusEvent>
@@ -70,8 +71,8 @@ TT3_Form::TT3_Form(Database& db, RunState& state, EditorMode mode, const QVarian
     FIO_Label->setText(text(payerRow, u"Name1"_s) + u' ' + text(payerRow, u"Name2"_s) + u' ' +
                        text(payerRow, u"Name3"_s));
     // A flat without a total area shows 0, as the share check counts it.
-    SquareTotal_Label->setText(
-        (m_squareTotal.isNull() ? u"0,00"_s : m_squareTotal.toString(2)) + u" кв.м."_s);
+    SquareTotal_Label->setText((m_squareTotal.isNull() ? u"0,00"_s : m_squareTotal.toString(2)) +
+                               u" кв.м."_s);
 
     // The payer is usually the first person of its flat.
     if (m_mode == EditorMode::New && !PersonRecord::hasPersons(m_db, m_t1Id)) {
@@ -145,8 +146,7 @@ void TT3_Form::createControls()
     PrFactLive_RxDBLC = lookup(u"PrFactLive_RxDBLC"_s);
     Relation_RxDBLC = lookup(u"Relation_RxDBLC"_s);
     RelationOwn_RxDBLC = lookup(u"RelationOwn_RxDBLC"_s);
-    connect(TypeReg_RxDBLC, &QComboBox::currentIndexChanged, this,
-            &TT3_Form::TypeReg_RxDBLCChange);
+    connect(TypeReg_RxDBLC, &QComboBox::currentIndexChanged, this, &TT3_Form::TypeReg_RxDBLCChange);
     connect(RelationOwn_RxDBLC, &QComboBox::currentIndexChanged, this,
             &TT3_Form::RelationOwn_RxDBLCChange);
 
@@ -157,15 +157,15 @@ void TT3_Form::createControls()
     CommonFnc::AttachLengthLimit(SquareShare_E, 6);
     SquareShare_E->installEventFilter(this);
 
-    Save_BBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                u" Сохранить"_s, this);
+    Save_BBtn =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), u" Сохранить"_s, this);
     Save_BBtn->setObjectName(u"Save_BBtn"_s);
     setSaveButton(Save_BBtn);
 
-    QWidget* order[] = {Name1_E,         Name2_E,           Name3_E,         SNILS_ME,
-                        BirthDate_ME,    Sex_RxDBLC,        TypeReg_RxDBLC,  DateRegStart_ME,
-                        DateRegEnd_ME,   PrFactLive_RxDBLC, Relation_RxDBLC, RelationOwn_RxDBLC,
-                        SquareShare_E,   Save_BBtn};
+    QWidget* order[] = {Name1_E,       Name2_E,           Name3_E,         SNILS_ME,
+                        BirthDate_ME,  Sex_RxDBLC,        TypeReg_RxDBLC,  DateRegStart_ME,
+                        DateRegEnd_ME, PrFactLive_RxDBLC, Relation_RxDBLC, RelationOwn_RxDBLC,
+                        SquareShare_E, Save_BBtn};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -243,7 +243,7 @@ void TT3_Form::loadLookups()
     PrFactLive_RxDBLC->loadItems(m_db, u"SELECT PrFactLiveID, PrFactLiveName\n"
                                        "FROM Sprav_PrFactLive\nORDER BY PrFactLiveID"_s);
     Relation_RxDBLC->loadItems(m_db, u"SELECT RelationID, RelationName\nFROM Sprav_Relation\n"
-                                     "ORDER BY RelationName"_s);
+                                     "ORDER BY TEXTKEY(RelationName), RelationName"_s);
     RelationOwn_RxDBLC->loadItems(m_db, u"SELECT RelationOwnID, RelationOwnName\n"
                                         "FROM Sprav_RelationOwn\nORDER BY RelationOwnID"_s);
 }
@@ -264,11 +264,12 @@ void TT3_Form::setPerson(const QVariantMap& personRow)
     DateRegEnd_ME->setText(dateText(personRow.value(u"DateRegEnd"_s)));
     Sex_RxDBLC->setKeyValue(personRow.value(u"Sex"_s));
 
-    // The row stores the relation's name, not its code.
-    const QString relation = text(personRow, u"Relation"_s).trimmed();
+    // The row stores the relation's name, not its code; "сын" from a file is the book's
+    // "Сын".
+    const QString relation = SameText::key(text(personRow, u"Relation"_s));
     int relationIndex = -1;
     for (int i = 0; !relation.isEmpty() && i < Relation_RxDBLC->count(); ++i) {
-        if (Relation_RxDBLC->itemText(i).trimmed() == relation) {
+        if (SameText::key(Relation_RxDBLC->itemText(i)) == relation) {
             relationIndex = i;
             break;
         }
@@ -278,10 +279,9 @@ void TT3_Form::setPerson(const QVariantMap& personRow)
 
     // The share before the relation to property, so that "no share" keeps the stored text
     // to give back when another relation is chosen.
-    SquareShare_E->setText(
-        Decimal::fromVariant(personRow.value(u"SquareShare"_s),
-                             Schema::decimalScale(u"SquareShare"_s))
-            .toString(2));
+    SquareShare_E->setText(Decimal::fromVariant(personRow.value(u"SquareShare"_s),
+                                                Schema::decimalScale(u"SquareShare"_s))
+                               .toString(2));
     if (SquareShare_E->text().isEmpty())
         SquareShare_E->setText(u"0,00"_s);
     RelationOwn_RxDBLC->setKeyValue(personRow.value(u"RelationOwnID"_s));
@@ -335,8 +335,7 @@ bool TT3_Form::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut: {
         // Switching to another window or opening a menu does not leave the box.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            isVisible())
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
             dateBoxExit(box);
         break;
     }
@@ -360,7 +359,7 @@ void TT3_Form::dateBoxExit(QLineEdit* box)
         box->setText(Format::shortDate(date));
         return;
     }
-    const QString message = box == BirthDate_ME      ? u"Ошибочная дата рождения: "_s
+    const QString message = box == BirthDate_ME ? u"Ошибочная дата рождения: "_s
                             : box == DateRegStart_ME ? u"Ошибочная дата регистрации: "_s
                                                      : u"Ошибочная дата окончания регистрации: "_s;
     Dialogs::current().error(message + typed);
@@ -418,8 +417,8 @@ PersonFields TT3_Form::collect() const
     f.typeRegId = TypeReg_RxDBLC->keyValue();
     f.prFactLiveId = PrFactLive_RxDBLC->keyValue();
     f.relationId = Relation_RxDBLC->keyValue();
-    f.relationName = Relation_RxDBLC->currentIndex() >= 0 ? Relation_RxDBLC->currentText()
-                                                          : QString();
+    f.relationName =
+        Relation_RxDBLC->currentIndex() >= 0 ? Relation_RxDBLC->currentText() : QString();
     f.relationOwnId = RelationOwn_RxDBLC->keyValue();
     f.squareShare = SquareShare_E->text();
     return f;

@@ -29,7 +29,7 @@ RelationBook::RelationBook(Database& db)
 QString RelationBook::listSql()
 {
     return u"SELECT sr.RelationID, sr.RelationName\n  FROM Sprav_Relation sr\n"
-           "ORDER BY sr.RelationName"_s;
+           "ORDER BY TEXTKEY(sr.RelationName), sr.RelationName"_s;
 }
 
 QString RelationBook::deleteQuestion(const QString& name)
@@ -37,16 +37,21 @@ QString RelationBook::deleteQuestion(const QString& name)
     return u"Вы действительно хотите удалить запись:\r\n\""_s + name + u"\"\r\nиз справочника?"_s;
 }
 
-RelationBook::Result RelationBook::check(const QString& trimmed)
+RelationBook::Result RelationBook::check(int relationId, const QString& trimmed)
 {
     if (trimmed.isEmpty())
         return refused(u"Нельзя внести в справочник пустую запись."_s);
     if (trimmed.size() > MaxNameLength)
         return refused(u"Нельзя внести в справочник запись более 30 знаков."_s);
 
+    // "сын" and "СЫН" are the term "Сын" as the operator reads it. A term may change only
+    // its letter case; saved unchanged it is refused, as any name already there.
     Query present(m_db, u"SELECT RelationID\n  FROM Sprav_Relation\n"
-                        "WHERE RelationName = :RelationName"_s);
-    present.bind(u":RelationName"_s, trimmed);
+                        "WHERE TEXTKEY(RelationName) = TEXTKEY(:RelationName)\n"
+                        "  AND (RelationID <> :RelationID OR RelationName = :Unchanged)"_s);
+    present.bind(u":RelationName"_s, trimmed)
+        .bind(u":RelationID"_s, relationId)
+        .bind(u":Unchanged"_s, trimmed);
     if (!present.exec())
         return failed(WriteFailed, present.errorText());
     if (present.next())
@@ -57,7 +62,7 @@ RelationBook::Result RelationBook::check(const QString& trimmed)
 RelationBook::Result RelationBook::save(int relationId, const QString& name)
 {
     const QString trimmed = name.trimmed();
-    if (Result checked = check(trimmed); !checked.done())
+    if (Result checked = check(relationId, trimmed); !checked.done())
         return checked;
 
     const bool adding = relationId == 0;

@@ -51,8 +51,9 @@ public:
     static QString deleteQuestion(const QString& name);
 
 private:
-    /// The refusal of `trimmed`, or a failure to read the book; done when it may be saved.
-    Result check(const QString& trimmed);
+    /// The refusal of `trimmed` as the name of term `relationId` (0: a new one), or a
+    /// failure to read the book; done when it may be saved.
+    Result check(int relationId, const QString& trimmed);
 
     Database& m_db;
 };

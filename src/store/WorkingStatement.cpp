@@ -116,7 +116,10 @@ WHERE t3.T1_ID = :T1_ID)"_s);
 
 int findRelation(Database& db, const QString& name)
 {
-    Query query(db, u"SELECT RelationID\nFROM Sprav_Relation\nWHERE RelationName = :RelationName"_s);
+    // "сын" in a file is the book's "Сын": no second term is offered for it.
+    Query query(db, u"SELECT RelationID\nFROM Sprav_Relation\n"
+                    "WHERE TEXTKEY(RelationName) = TEXTKEY(:RelationName)\n"
+                    "ORDER BY RelationID"_s);
     query.bind(u":RelationName"_s, name);
     if (!query.exec()) {
         db.setErrorString(query.errorText());
@@ -131,8 +134,7 @@ bool addRelation(Database& db, const QString& name)
                {{u":RelationName"_s, name}});
 }
 
-int nextNumber(Database& db, const QString& table, const QString& column,
-               const QVariant& scopeT1Id)
+int nextNumber(Database& db, const QString& table, const QString& column, const QVariant& scopeT1Id)
 {
     // Table and column come from the program's own constants, never from input.
     QString sql = u"SELECT COALESCE(MAX("_s + column + u"), 0) + 1 FROM "_s + table;

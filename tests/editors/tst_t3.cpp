@@ -38,6 +38,7 @@ private Q_SLOTS:
     void editFillsControlsAndKeepsRow();
     void largeShareShownWhole();
     void editRelationMissingFromBook();
+    void editRelationInAnotherCaseIsTheBooksTerm();
     void tabOrder();
     void relationOwnZeroForcesShare();
     void typeRegZeroEmptiesDates();
@@ -117,13 +118,13 @@ QVariantMap TestT3::row(const QString& sql)
 std::unique_ptr<TT3_Form> TestT3::open(EditorMode mode, int t1Id, int person)
 {
     auto form = std::make_unique<TT3_Form>(
-        m_t->db(), m_state, mode,
-        row(u"SELECT * FROM SvedPotreb_T1 WHERE T1_ID = %1"_s.arg(t1Id)));
+        m_t->db(), m_state, mode, row(u"SELECT * FROM SvedPotreb_T1 WHERE T1_ID = %1"_s.arg(t1Id)));
     if (mode == EditorMode::Edit)
         form->setPerson(row(uR"(SELECT t3.*, sro.RelationOwnName
             FROM SvedPotrebRelations_T3 t3
             LEFT OUTER JOIN Sprav_RelationOwn sro ON sro.RelationOwnID = t3.RelationOwnID
-            WHERE t3.T1_ID = %1 AND t3.T3_ID = %2)"_s.arg(t1Id).arg(person)));
+            WHERE t3.T1_ID = %1 AND t3.T3_ID = %2)"_s.arg(t1Id)
+                                .arg(person)));
     form->show();
     return form;
 }
@@ -161,7 +162,8 @@ void TestT3::firstPersonPresetWithPayerNames()
     QCOMPARE(m_dialogs->messages.size(), 0);
     QCOMPARE(m_form->t3Id(), 1);
     QCOMPARE(value(u"SELECT T3_ID || '/' || NumberPeople || '/' || NumT3 || '/' || Name3 "
-                   "FROM SvedPotrebRelations_T3 WHERE T1_ID = 1"_s).toString(),
+                   "FROM SvedPotrebRelations_T3 WHERE T1_ID = 1"_s)
+                 .toString(),
              u"1/1/5/Петрович"_s);
     QCOMPARE(value(u"SELECT PplCntReg FROM SvedPotreb_T1 WHERE T1_ID = 1"_s).toInt(), 1);
     QCOMPARE(m_state.posT3T1Id, 1);
@@ -189,12 +191,13 @@ void TestT3::secondPersonNumbered()
 
 void TestT3::editFillsControlsAndKeepsRow()
 {
-    const QString stored = u"SELECT NumT3 || '|' || NumberPeople || '|' || Name1 || '|' || Name2 || "
-                           "'|' || IFNULL(Name3, 'NULL') || '|' || SNILS || '|' || BirthDate || '|' || "
-                           "Sex || '|' || Relation || '|' || RelationOwnID || '|' || SquareShare || "
-                           "'|' || TypeRegID || '|' || DateRegStart || '|' || "
-                           "IFNULL(DateRegEnd, 'NULL') || '|' || PrFactLiveID "
-                           "FROM SvedPotrebRelations_T3 WHERE T1_ID = 2 AND T3_ID = 1"_s;
+    const QString stored =
+        u"SELECT NumT3 || '|' || NumberPeople || '|' || Name1 || '|' || Name2 || "
+        "'|' || IFNULL(Name3, 'NULL') || '|' || SNILS || '|' || BirthDate || '|' || "
+        "Sex || '|' || Relation || '|' || RelationOwnID || '|' || SquareShare || "
+        "'|' || TypeRegID || '|' || DateRegStart || '|' || "
+        "IFNULL(DateRegEnd, 'NULL') || '|' || PrFactLiveID "
+        "FROM SvedPotrebRelations_T3 WHERE T1_ID = 2 AND T3_ID = 1"_s;
     const QString before = value(stored).toString();
     m_form = open(EditorMode::Edit, 2, 1);
 
@@ -227,13 +230,15 @@ void TestT3::largeShareShownWhole()
     // A share wider than the box (imported, or typed before) must show whole: a cut text
     // would be saved as another value.
     QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET SquareTotal = 500000 WHERE T1_ID = 2"_s));
-    QVERIFY(m_t->exec(u"UPDATE SvedPotrebRelations_T3 SET SquareShare = 123456 WHERE T1_ID = 2 AND T3_ID = 1"_s));
+    QVERIFY(m_t->exec(
+        u"UPDATE SvedPotrebRelations_T3 SET SquareShare = 123456 WHERE T1_ID = 2 AND T3_ID = 1"_s));
     m_form = open(EditorMode::Edit, 2, 1);
     QCOMPARE(edit("SquareShare_E")->text(), u"1234,56"_s);
     QVERIFY(save());
-    QCOMPARE(value(u"SELECT SquareShare FROM SvedPotrebRelations_T3 WHERE T1_ID = 2 AND T3_ID = 1"_s)
-                 .toLongLong(),
-             123456);
+    QCOMPARE(
+        value(u"SELECT SquareShare FROM SvedPotrebRelations_T3 WHERE T1_ID = 2 AND T3_ID = 1"_s)
+            .toLongLong(),
+        123456);
 }
 
 void TestT3::editRelationMissingFromBook()
@@ -248,14 +253,22 @@ void TestT3::editRelationMissingFromBook()
              QStringList{u"Должно быть заполнено поле \"Родственные отношения\"."_s});
 }
 
+void TestT3::editRelationInAnotherCaseIsTheBooksTerm()
+{
+    // A file may bring the book's term in capitals, with blanks around it.
+    QVERIFY(m_t->exec(u"UPDATE SvedPotrebRelations_T3 SET Relation = ' СЫН '"_s));
+    m_form = open(EditorMode::Edit, 2, 1);
+    QCOMPARE(lookup("Relation_RxDBLC")->currentText(), u"Сын"_s);
+}
+
 void TestT3::tabOrder()
 {
     m_form = open(EditorMode::New, 2);
     const QStringList expected{
-        u"Name1_E"_s,         u"Name2_E"_s,         u"Name3_E"_s,         u"SNILS_ME"_s,
-        u"BirthDate_ME"_s,    u"Sex_RxDBLC"_s,      u"TypeReg_RxDBLC"_s,  u"DateRegStart_ME"_s,
-        u"DateRegEnd_ME"_s,   u"PrFactLive_RxDBLC"_s, u"Relation_RxDBLC"_s,
-        u"RelationOwn_RxDBLC"_s, u"SquareShare_E"_s, u"Save_BBtn"_s};
+        u"Name1_E"_s,       u"Name2_E"_s,           u"Name3_E"_s,         u"SNILS_ME"_s,
+        u"BirthDate_ME"_s,  u"Sex_RxDBLC"_s,        u"TypeReg_RxDBLC"_s,  u"DateRegStart_ME"_s,
+        u"DateRegEnd_ME"_s, u"PrFactLive_RxDBLC"_s, u"Relation_RxDBLC"_s, u"RelationOwn_RxDBLC"_s,
+        u"SquareShare_E"_s, u"Save_BBtn"_s};
     QStringList order;
     QWidget* w = edit("Name1_E");
     while (order.size() < expected.size()) {
@@ -323,9 +336,9 @@ void TestT3::registrationDateAhead()
     QCOMPARE(save(), accepted);
     if (accepted) {
         QCOMPARE(m_dialogs->messages.size(), 0);
-        QCOMPARE(value(u"SELECT DateRegStart FROM SvedPotrebRelations_T3 WHERE T3_ID = 2"_s)
-                     .toString(),
-                 QDate::currentDate().addDays(days).toString(Qt::ISODate));
+        QCOMPARE(
+            value(u"SELECT DateRegStart FROM SvedPotrebRelations_T3 WHERE T3_ID = 2"_s).toString(),
+            QDate::currentDate().addDays(days).toString(Qt::ISODate));
     } else {
         QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error),
                  QStringList{u"Дата регистрации меньше допустимой (01.01.1900г.) или более чем "
@@ -343,8 +356,8 @@ void TestT3::snils_data()
     QTest::addColumn<QString>("stored");
     QTest::newRow("correct") << u"11223344595"_s << u"112-233-445 95"_s << QString()
                              << u"112-233-445 95"_s;
-    QTest::newRow("wrong check number") << u"11223344594"_s << u"112-233-445 94"_s
-                                        << ChecksFailedSnils << QString();
+    QTest::newRow("wrong check number")
+        << u"11223344594"_s << u"112-233-445 94"_s << ChecksFailedSnils << QString();
     QTest::newRow("partly typed") << u"112233"_s << u"112-233-000 00"_s << ChecksFailedSnils
                                   << QString();
     QTest::newRow("not typed") << QString() << u"000-000-000 00"_s << QString() << u"NULL"_s;
@@ -365,7 +378,8 @@ void TestT3::snils()
     QCOMPARE(save(), error.isEmpty());
     if (error.isEmpty())
         QCOMPARE(value(u"SELECT IFNULL(SNILS, 'NULL') FROM SvedPotrebRelations_T3 "
-                       "WHERE T1_ID = 1"_s).toString(),
+                       "WHERE T1_ID = 1"_s)
+                     .toString(),
                  stored);
     else
         QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error), QStringList{error});
@@ -399,7 +413,8 @@ void TestT3::conversionErrorKeepsText()
     // 31 February passes the date checks as an empty date; reading it for the row fails.
     edit("BirthDate_ME")->setText(u"31.02.2020"_s);
     QVERIFY(!save());
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error), QStringList{u"Неверная дата: «31.02.2020»"_s});
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error),
+             QStringList{u"Неверная дата: «31.02.2020»"_s});
     QCOMPARE(edit("BirthDate_ME")->displayText(), u"31.02.2020"_s);
     QCOMPARE(value(u"SELECT COUNT(*) FROM SvedPotrebRelations_T3"_s).toInt(), 1);
 }

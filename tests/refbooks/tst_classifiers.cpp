@@ -163,8 +163,13 @@ void TestClassifiers::saveChecks_data()
     QTest::newRow("blanks inside count")
         << 0 << u"Сын"_s + QString(26, u' ') + u"ок"_s << TooLong << QString();
     QTest::newRow("renamed, trimmed") << 4 << u" Сынок "_s << QString() << u"Сынок"_s;
-    // Terms are unique by their exact text.
-    QTest::newRow("other case is another term") << 0 << u"сын"_s << QString() << u"сын"_s;
+    // Terms are unique as the operator reads them: letter case does not make another term.
+    QTest::newRow("small letters are the same term") << 0 << u"сын"_s << Present << QString();
+    QTest::newRow("capitals are the same term") << 0 << u"СЫН"_s << Present << QString();
+    QTest::newRow("another term's name in other case in edit mode")
+        << 4 << u"дочь"_s << Present << QString();
+    QTest::newRow("a term may change its letter case") << 4 << u"СЫН"_s << QString() << u"СЫН"_s;
+    QTest::newRow("Ё is not Е") << 0 << u"Свёкор"_s << QString() << u"Свёкор"_s;
 }
 
 void TestClassifiers::saveChecks()

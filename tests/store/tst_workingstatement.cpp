@@ -35,8 +35,10 @@ void TestWorkingStatement::init()
 {
     m_t = std::make_unique<TestDatabase>();
     QVERIFY2(m_t->isValid(), qPrintable(m_t->error()));
-    QVERIFY(m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, PplCntReg) VALUES (1, 1, 2), (2, 2, 1)"_s));
-    QVERIFY(m_t->exec(uR"(INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, SummaService, SummaServiceWOBenefit,
+    QVERIFY(m_t->exec(
+        u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, PplCntReg) VALUES (1, 1, 2), (2, 2, 1)"_s));
+    QVERIFY(m_t->exec(
+        uR"(INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, SummaService, SummaServiceWOBenefit,
         SummaServiceReg, SummaServiceWOBenefitReg)
         VALUES (1, 1, 1, 10050, 9000, NULL, 100), (1, 2, 2, 250, NULL, NULL, 1), (2, 3, 3, 700, 700, 700, 700))"_s));
     QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID, NumT3)
@@ -69,8 +71,9 @@ void TestWorkingStatement::deletePayerFailureKeepsAll_data()
 void TestWorkingStatement::deletePayerFailureKeepsAll()
 {
     QFETCH(QString, table);
-    QVERIFY(m_t->exec(u"CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
-                          .arg(table)));
+    QVERIFY(m_t->exec(
+        u"CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
+            .arg(table)));
     QVERIFY(!WorkingStatement::deletePayer(m_t->db(), 1));
     QVERIFY(m_t->db().errorString().contains(u"refused"_s));
     QCOMPARE(count(u"SELECT count(*) FROM SvedPotreb_T1"_s), 2);
@@ -83,10 +86,11 @@ void TestWorkingStatement::resumTotals()
 {
     QVERIFY(WorkingStatement::resumPayerTotals(m_t->db(), 1));
     // NULL charges count as 0; a column with only NULLs sums to 0, not NULL.
-    QCOMPARE(m_t->scalar(u"SELECT SummaFull || '/' || SummaWOBenefit || '/' || SummaFullReg || '/' || "
-                         "SummaWOBenefitReg FROM SvedPotreb_T1 WHERE T1_ID = 1"_s)
-                 .toString(),
-             u"10300/9000/0/101"_s);
+    QCOMPARE(
+        m_t->scalar(u"SELECT SummaFull || '/' || SummaWOBenefit || '/' || SummaFullReg || '/' || "
+                    "SummaWOBenefitReg FROM SvedPotreb_T1 WHERE T1_ID = 1"_s)
+            .toString(),
+        u"10300/9000/0/101"_s);
     QVERIFY(WorkingStatement::deleteCharge(m_t->db(), 1, 1));
     QVERIFY(WorkingStatement::deleteCharge(m_t->db(), 1, 2));
     QVERIFY(WorkingStatement::resumPayerTotals(m_t->db(), 1));
@@ -94,7 +98,8 @@ void TestWorkingStatement::resumTotals()
         AND SummaWOBenefit = 0 AND SummaFullReg = 0 AND SummaWOBenefitReg = 0)"_s),
              1);
     // The other payer is untouched.
-    QCOMPARE(count(u"SELECT count(*) FROM SvedPotreb_T1 WHERE T1_ID = 2 AND SummaFull IS NULL"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM SvedPotreb_T1 WHERE T1_ID = 2 AND SummaFull IS NULL"_s),
+             1);
 }
 
 void TestWorkingStatement::deleteLastPersonCountsOne()
@@ -110,7 +115,8 @@ void TestWorkingStatement::deleteLastPersonCountsOne()
 
 void TestWorkingStatement::failedRecountKeepsPerson()
 {
-    QVERIFY(m_t->exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON SvedPotreb_T1 BEGIN SELECT RAISE(ABORT, 'no'); END"_s));
+    QVERIFY(m_t->exec(
+        u"CREATE TRIGGER refuse BEFORE UPDATE ON SvedPotreb_T1 BEGIN SELECT RAISE(ABORT, 'no'); END"_s));
     bool recountFailed = false;
     QVERIFY(!WorkingStatement::deletePerson(m_t->db(), 1, 1, &recountFailed));
     QVERIFY(recountFailed);
@@ -124,6 +130,11 @@ void TestWorkingStatement::relations()
     QCOMPARE(WorkingStatement::findRelation(m_t->db(), u"Троюродный племянник"_s), 0);
     QVERIFY(WorkingStatement::addRelation(m_t->db(), u"Троюродный племянник"_s));
     QVERIFY(WorkingStatement::findRelation(m_t->db(), u"Троюродный племянник"_s) > 0);
+    // A term as a file spells it is the book's term: no second one is offered.
+    const int son = WorkingStatement::findRelation(m_t->db(), u"Сын"_s);
+    QVERIFY(son > 0);
+    QCOMPARE(WorkingStatement::findRelation(m_t->db(), u"СЫН"_s), son);
+    QCOMPARE(WorkingStatement::findRelation(m_t->db(), u" сын "_s), son);
 }
 
 void TestWorkingStatement::nextNumber()
