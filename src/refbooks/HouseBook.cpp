@@ -1,6 +1,7 @@
 #include "HouseBook.h"
 
 #include "Database.h"
+#include "HouseAddresses.h"
 #include "Query.h"
 
 #include <QRegularExpression>
@@ -47,12 +48,23 @@ QString storedNumber(const QString& text)
     return trimmed.isEmpty() ? u""_s : trimmed;
 }
 
-/// Runs an INSERT or UPDATE of a house: every parameter but :ID is bound here.
-BookWrite writeHouse(Query& query, const HouseStreet& street, const HouseFields& fields)
+/// Runs an INSERT or UPDATE of a house (`id` null: a new one): every parameter but :ID is
+/// bound here.
+BookWrite writeHouse(Database& db, Query& query, const QVariant& id, const HouseStreet& street,
+                     const HouseFields& fields)
 {
     // A code too long to be a number is no code the database could hold either.
     const std::optional<qlonglong> code = readCode(fields.houseIdBti).value;
     if (!code)
+        return {false, writeRefused()};
+    // The unique address of the book compares bytes; "11а" beside "11А" is the same house
+    // to the operator. A house may still change the letter case of its own numbers.
+    const std::optional<bool> taken =
+        HouseAddresses::taken(db,
+                              {street.streetIdBti, storedNumber(fields.houseNum),
+                               storedNumber(fields.korpNum), storedNumber(fields.stroenNum)},
+                              id);
+    if (!taken || *taken)
         return {false, writeRefused()};
     // A blank number is kept as '', never NULL, as in every house of the book, so that an
     // address compares as the same three texts wherever it is matched.
@@ -110,7 +122,7 @@ BookWrite insertHouse(Database& db, const HouseStreet& street, const HouseFields
       (StreetID, StreetID_BTI, HouseNum, KorpNum, StroenNum, HouseID_BTI)
 VALUES
       (:StreetID, :StreetID_BTI, :HouseNum, :KorpNum, :StroenNum, :HouseID_BTI))"_s);
-    return writeHouse(query, street, fields);
+    return writeHouse(db, query, QVariant(), street, fields);
 }
 
 BookWrite updateHouse(Database& db, int id, const HouseStreet& street, const HouseFields& fields)
@@ -124,7 +136,7 @@ BookWrite updateHouse(Database& db, int id, const HouseStreet& street, const Hou
               HouseID_BTI = :HouseID_BTI
 WHERE ID = :ID)"_s);
     query.bind(u":ID"_s, id);
-    return writeHouse(query, street, fields);
+    return writeHouse(db, query, id, street, fields);
 }
 
 BookWrite deleteHouse(Database& db, int id)

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Decimal.h"
 #include "Format.h"
+#include "HouseAddresses.h"
 #include "OutputFile.h"
 #include "Query.h"
 #include "Schema.h"
@@ -646,6 +647,16 @@ RestoreResult apply(Database& db, int fd, const QString& path, int tariffScale)
         return execute(insertTariff);
     };
     const auto house = [&](const House& h) {
+        // The book holds one house per address as the operator reads it: a look-alike of a
+        // house there ("11а" beside "11А") is skipped like any house already there.
+        const std::optional<bool> taken =
+            HouseAddresses::taken(db, {h.streetBti, h.number, h.block, h.structure});
+        if (!taken) {
+            failure = db.errorString();
+            return Ran::Failed;
+        }
+        if (*taken)
+            return Ran::Skipped;
         insertHouse.bind(u":StreetID"_s, h.street)
             .bind(u":StreetID_BTI"_s, h.streetBti)
             .bind(u":HouseID_BTI"_s, h.house)

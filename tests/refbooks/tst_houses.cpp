@@ -54,6 +54,7 @@ private Q_SLOTS:
     void checks();
     void databaseRefusesWhatDoesNotFit();
     void blankNumbersAreStoredAsEmptyTexts();
+    void lookAlikeAddresses();
 
     void streetsWithoutBtiCodeAreLeftOut();
     void houseListFollowsTheStreet();
@@ -191,6 +192,23 @@ void TestHouses::blankNumbersAreStoredAsEmptyTexts()
     QCOMPARE(m_t->scalar(stored).toString(), u"'4'''''16"_s);
 }
 
+void TestHouses::lookAlikeAddresses()
+{
+    const HouseStreet lenina{Lenina, LeninaBti};
+    // House 11А (ID 8) may change the letter case of its own number; house 11 (ID 7) may not
+    // take 11А's number in any case.
+    QVERIFY(updateHouse(m_t->db(), 8, lenina, {u"11а"_s, {}, {}, u"9076363"_s}).ok);
+    QCOMPARE(m_t->scalar(u"SELECT HouseNum FROM Sprav_HousesBTI WHERE ID = 8"_s).toString(),
+             u"11а"_s);
+    const BookWrite taken = updateHouse(m_t->db(), 7, lenina, {u"11А"_s, {}, {}, u"3191277"_s});
+    QVERIFY(!taken.ok);
+    QCOMPARE(taken.message, WriteRefused);
+    // Another street may have the same number, and Latin "a" is another letter.
+    const HouseStreet street{Pervomayskaya, PervomayskayaBti};
+    QVERIFY(insertHouse(m_t->db(), street, {u"11А"_s, {}, {}, u"15"_s}).ok);
+    QVERIFY(insertHouse(m_t->db(), lenina, {u"11a"_s, {}, {}, u"16"_s}).ok);
+}
+
 void TestHouses::streetsWithoutBtiCodeAreLeftOut()
 {
     // ул. Нагорная has no BTI code, ул. Овражная the code 0; both become served.
@@ -310,6 +328,8 @@ void TestHouses::duplicateKeepsWhatWasTyped_data()
     QTest::newRow("address taken") << u"3"_s << u"7777777"_s;
     // The code of house 1 of ул. Ленина.
     QTest::newRow("code taken") << u"99"_s << u"6673997"_s;
+    // ул. Ленина has house "11А": a small letter is the same house to the operator.
+    QTest::newRow("address taken in another letter case") << u"11а"_s << u"7777777"_s;
 }
 
 void TestHouses::duplicateKeepsWhatWasTyped()

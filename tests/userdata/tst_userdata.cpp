@@ -158,6 +158,7 @@ private Q_SLOTS:
     void genuineFilesAreTaken();
     void overlappingPeriodsAreSkipped_data();
     void overlappingPeriodsAreSkipped();
+    void lookAlikeHousesAreSkipped();
     void tooLongANumberWritesNothing();
     void fullDiskKeepsTheOldFile();
     void hostileSaveNames_data();
@@ -530,6 +531,31 @@ void TestUserData::overlappingPeriodsAreSkipped()
     while (query.next())
         stored << query.value(0).toString();
     QCOMPARE(stored, periods);
+}
+
+void TestUserData::lookAlikeHousesAreSkipped()
+{
+    // ул. Ленина (192, BTI 6422456) has house "11А" in the book: a file's "11а" is that
+    // house to the operator, and a house with a blank block and building is house 99 twice.
+    TestDatabase t;
+    QVERIFY2(t.isValid(), qPrintable(t.error()));
+    const auto house = [](const QString& number, const QString& block,
+                          const char* code) -> QString {
+        return u"HoBTI--0000192642245600"_s + QString::fromLatin1(code) + number.leftJustified(10) +
+               block.leftJustified(10) + QString(10, u' ');
+    };
+    const QString path = m_dir.filePath(u"houses.udt"_s);
+    QVERIFY(writeFile(path, {house(u"11а"_s, {}, "12345"), house(u"99"_s, {}, "12346"),
+                             house(u"99"_s, u" "_s, "12347")}));
+    const UserData::RestoreResult result = UserData::restore(t.db(), path);
+    QCOMPARE(result.outcome, UserData::RestoreResult::Outcome::Restored);
+    QCOMPARE(result.applied, 1);
+    QCOMPARE(result.skipped, 2);
+    QCOMPARE(t.scalar(u"SELECT group_concat(HouseNum, ',') FROM Sprav_HousesBTI "
+                      "WHERE StreetID_BTI = 6422456 AND HouseNum LIKE '%1%'"_s.arg(u"11"_s))
+                 .toString(),
+             u"11,11А"_s);
+    QCOMPARE(t.scalar(u"SELECT count(*) FROM Sprav_HousesBTI WHERE HouseNum = '99'"_s).toInt(), 1);
 }
 
 void TestUserData::tooLongANumberWritesNothing()
