@@ -56,10 +56,11 @@ int findPayer(const RecordSet& payers, const PayerCriteria& criteria, int from)
     }
     for (int row = qMax(0, from); row < payers.rowCount(); ++row) {
         bool matches = true;
-        for (int i = 0; i < count && matches; ++i)
-            matches = payers.value(row, tests[i].field)
-                          .toString()
-                          .startsWith(tests[i].prefix, Qt::CaseInsensitive);
+        // Blanks a file left before a name do not hide it.
+        for (int i = 0; i < count && matches; ++i) {
+            const QString text = payers.value(row, tests[i].field).toString();
+            matches = QStringView(text).trimmed().startsWith(tests[i].prefix, Qt::CaseInsensitive);
+        }
         if (matches)
             return row;
     }

@@ -99,7 +99,8 @@ QStringList checkFields(const PayerFields& f)
     if (hasNoKey(f.streetIdBti))
         failed << u"Должно быть заполнено поле \"Улица\"."_s;
     if (isBlank(f.houseNum) && isBlank(f.korpNum) && isBlank(f.stroenNum))
-        failed << u"Должно быть заполнено хотя бы одно из полей \"Дом\", \"Корпус\", \"Строение\"."_s;
+        failed
+            << u"Должно быть заполнено хотя бы одно из полей \"Дом\", \"Корпус\", \"Строение\"."_s;
     if (isBlank(f.flatNum))
         failed << u"Должно быть заполнено поле \"Квартира\"."_s;
     if (isBlank(f.squareTotal) || isBlank(f.squareLive))
@@ -112,7 +113,8 @@ QStringList checkFields(const PayerFields& f)
     if (!CommonFnc::IsPayerCodeValid(f.eNumlsId) && codeNumber(f.eNumlsId) != 0)
         failed << u"Ошибка в коде плательщика. Контрольный разряд ошибочен."_s;
     try {
-        if (CommonFnc::TextToFloatOrZero(f.squareLive) > CommonFnc::TextToFloatOrZero(f.squareTotal))
+        if (CommonFnc::TextToFloatOrZero(f.squareLive) >
+            CommonFnc::TextToFloatOrZero(f.squareTotal))
             failed << u"Общая площадь не может быть меньше жилой площади."_s;
     } catch (const CommonFnc::ConversionError& e) {
         failed << e.message();
@@ -162,14 +164,15 @@ int insert(Database& db, const PayerFields& fields)
 {
     const int t1Id = WorkingStatement::nextNumber(db, u"SvedPotreb_T1"_s, u"T1_ID"_s);
     const int numT1 = WorkingStatement::nextNumber(db, u"SvedPotreb_T1"_s, u"NumT1"_s);
-    Query query(db, u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, DezVladID, Name1, Name2, Name3, "
-                    "ENumlsID, Numls, MO, StreetID_BTI, HouseNum, KorpNum, StroenNum, FlatNum, "
-                    "HouseID_BTI, FlatID_BTI, TypeOwnID, TypeOccupancyID, SquareTotal, SquareLive, "
-                    "TypeLockID, TypeStoveID, ColMesDebts, Mes, PplCntReg)\n"
-                    "VALUES (:T1_ID, :NumT1, :DezVladID, :Name1, :Name2, :Name3, "
-                    ":ENumlsID, :Numls, :MO, :StreetID_BTI, :HouseNum, :KorpNum, :StroenNum, :FlatNum, "
-                    ":HouseID_BTI, :FlatID_BTI, :TypeOwnID, :TypeOccupancyID, :SquareTotal, :SquareLive, "
-                    ":TypeLockID, :TypeStoveID, :ColMesDebts, :Mes, :PplCntReg)"_s);
+    Query query(
+        db, u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, DezVladID, Name1, Name2, Name3, "
+            "ENumlsID, Numls, MO, StreetID_BTI, HouseNum, KorpNum, StroenNum, FlatNum, "
+            "HouseID_BTI, FlatID_BTI, TypeOwnID, TypeOccupancyID, SquareTotal, SquareLive, "
+            "TypeLockID, TypeStoveID, ColMesDebts, Mes, PplCntReg)\n"
+            "VALUES (:T1_ID, :NumT1, :DezVladID, :Name1, :Name2, :Name3, "
+            ":ENumlsID, :Numls, :MO, :StreetID_BTI, :HouseNum, :KorpNum, :StroenNum, :FlatNum, "
+            ":HouseID_BTI, :FlatID_BTI, :TypeOwnID, :TypeOccupancyID, :SquareTotal, :SquareLive, "
+            ":TypeLockID, :TypeStoveID, :ColMesDebts, :Mes, :PplCntReg)"_s);
     query.bind(u":T1_ID"_s, t1Id).bind(u":NumT1"_s, numT1);
     bindColumns(query, fields);
     if (!query.exec()) {
@@ -181,15 +184,16 @@ int insert(Database& db, const PayerFields& fields)
 
 bool update(Database& db, int t1Id, const PayerFields& fields)
 {
-    Query query(db, u"UPDATE SvedPotreb_T1 SET DezVladID = :DezVladID, Name1 = :Name1, "
-                    "Name2 = :Name2, Name3 = :Name3, ENumlsID = :ENumlsID, Numls = :Numls, MO = :MO, "
-                    "StreetID_BTI = :StreetID_BTI, HouseNum = :HouseNum, KorpNum = :KorpNum, "
-                    "StroenNum = :StroenNum, FlatNum = :FlatNum, HouseID_BTI = :HouseID_BTI, "
-                    "FlatID_BTI = :FlatID_BTI, TypeOwnID = :TypeOwnID, "
-                    "TypeOccupancyID = :TypeOccupancyID, SquareTotal = :SquareTotal, "
-                    "SquareLive = :SquareLive, TypeLockID = :TypeLockID, TypeStoveID = :TypeStoveID, "
-                    "ColMesDebts = :ColMesDebts, Mes = :Mes, PplCntReg = :PplCntReg\n"
-                    "WHERE T1_ID = :T1_ID"_s);
+    Query query(db,
+                u"UPDATE SvedPotreb_T1 SET DezVladID = :DezVladID, Name1 = :Name1, "
+                "Name2 = :Name2, Name3 = :Name3, ENumlsID = :ENumlsID, Numls = :Numls, MO = :MO, "
+                "StreetID_BTI = :StreetID_BTI, HouseNum = :HouseNum, KorpNum = :KorpNum, "
+                "StroenNum = :StroenNum, FlatNum = :FlatNum, HouseID_BTI = :HouseID_BTI, "
+                "FlatID_BTI = :FlatID_BTI, TypeOwnID = :TypeOwnID, "
+                "TypeOccupancyID = :TypeOccupancyID, SquareTotal = :SquareTotal, "
+                "SquareLive = :SquareLive, TypeLockID = :TypeLockID, TypeStoveID = :TypeStoveID, "
+                "ColMesDebts = :ColMesDebts, Mes = :Mes, PplCntReg = :PplCntReg\n"
+                "WHERE T1_ID = :T1_ID"_s);
     query.bind(u":T1_ID"_s, t1Id);
     bindColumns(query, fields);
     if (!query.exec()) {
@@ -201,9 +205,13 @@ bool update(Database& db, int t1Id, const PayerFields& fields)
 
 bool renamePersons(Database& db, int t1Id, const PayerNames& oldNames, const PayerNames& newNames)
 {
-    Query query(db, u"UPDATE SvedPotrebRelations_T3 SET Name1 = :Name1, Name2 = :Name2, Name3 = :Name3\n"
-                    "WHERE T1_ID = :T1_ID\nAND Name1 = :Old_Name1\nAND Name2 = :Old_Name2\n"
-                    "AND Name3 = :Old_Name3"_s);
+    // The payer's own person row may hold a name as a file brought it (a blank, another
+    // letter case) where the editor shows it trimmed: it is the same person.
+    Query query(
+        db, u"UPDATE SvedPotrebRelations_T3 SET Name1 = :Name1, Name2 = :Name2, Name3 = :Name3\n"
+            "WHERE T1_ID = :T1_ID\nAND TEXTKEY(Name1) = TEXTKEY(:Old_Name1)\n"
+            "AND TEXTKEY(Name2) = TEXTKEY(:Old_Name2)\n"
+            "AND TEXTKEY(Name3) = TEXTKEY(:Old_Name3)"_s);
     query.bind(u":Name1"_s, CommonFnc::TextToTextParam(newNames.name1))
         .bind(u":Name2"_s, CommonFnc::TextToTextParam(newNames.name2))
         .bind(u":Name3"_s, CommonFnc::TextToTextParam(newNames.name3))

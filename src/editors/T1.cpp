@@ -18,13 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
 
 QString keyText(const QVariant& key)
 {
@@ -153,11 +152,29 @@ void TT1_Form::buildControls()
     connect(EnableEditBTI_CB, &QCheckBox::toggled, this, &TT1_Form::EnableEditBTI_CBClick);
     setSaveButton(Save_BBtn);
 
-    QWidget* const tabOrder[] = {DezVlad_RxDBLC, Name1_E, Name2_E, Name3_E, ENumlsID_E, Numls_E,
-                                 MO_RxDBLC, Street_RxDBLC, HousesBTI_BBtn, HouseNum_E, KorpNum_E,
-                                 StroenNum_E, FlatNum_E, HouseID_BTI_E, FlatID_BTI_E,
-                                 TypeOwn_RxDBLC, TypeOccupancy_RxDBLC, SquareTotal_E, SquareLive_E,
-                                 TypeLock_RxDBLC, TypeStove_RxDBLC, ColMesDebts_E, Save_BBtn,
+    QWidget* const tabOrder[] = {DezVlad_RxDBLC,
+                                 Name1_E,
+                                 Name2_E,
+                                 Name3_E,
+                                 ENumlsID_E,
+                                 Numls_E,
+                                 MO_RxDBLC,
+                                 Street_RxDBLC,
+                                 HousesBTI_BBtn,
+                                 HouseNum_E,
+                                 KorpNum_E,
+                                 StroenNum_E,
+                                 FlatNum_E,
+                                 HouseID_BTI_E,
+                                 FlatID_BTI_E,
+                                 TypeOwn_RxDBLC,
+                                 TypeOccupancy_RxDBLC,
+                                 SquareTotal_E,
+                                 SquareLive_E,
+                                 TypeLock_RxDBLC,
+                                 TypeStove_RxDBLC,
+                                 ColMesDebts_E,
+                                 Save_BBtn,
                                  EnableEditBTI_CB};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -296,8 +313,9 @@ void TT1_Form::loadLookups()
 {
     DezVlad_RxDBLC->loadItems(m_db, u"SELECT sd.DezID, sd.DezName\nFROM Sprav_Dez sd"_s);
     MO_RxDBLC->loadItems(m_db, u"SELECT MOID, MOName\nFROM Sprav_MO\nORDER BY MOName"_s);
-    Street_RxDBLC->loadItems(m_db, u"SELECT StreetID_BTI, StreetName\nFROM Sprav_Streets\n"
-                                   "WHERE Opt = 1 AND StreetID_BTI <> 0\nORDER BY StreetName"_s);
+    Street_RxDBLC->loadItems(
+        m_db, u"SELECT StreetID_BTI, StreetName\nFROM Sprav_Streets\n"
+              "WHERE Opt = 1 AND StreetID_BTI <> 0\nORDER BY TEXTKEY(StreetName), StreetName"_s);
     TypeOwn_RxDBLC->loadItems(m_db, u"SELECT TypeOwnID, TypeOwnName\nFROM Sprav_TypeOwn"_s);
     TypeOccupancy_RxDBLC->loadItems(
         m_db, u"SELECT TypeOccupancyID, TypeOccupancyName\nFROM Sprav_TypeOccupancy"_s);
@@ -311,17 +329,21 @@ void TT1_Form::presetNewPayer()
     // -1 means the run has not saved a payer yet: the boxes stay empty.
     if (m_state.lastDezVladId != -1)
         DezVlad_RxDBLC->setKeyValue(m_state.lastDezVladId);
-    DezVladID_Label->setText(m_state.lastDezVladId > 0 ? QString::number(m_state.lastDezVladId) : QString());
+    DezVladID_Label->setText(m_state.lastDezVladId > 0 ? QString::number(m_state.lastDezVladId)
+                                                       : QString());
     if (m_state.lastMo != -1)
         MO_RxDBLC->setKeyValue(m_state.lastMo);
     if (m_state.lastStreetIdBti != -1)
         Street_RxDBLC->setKeyValue(m_state.lastStreetIdBti);
-    Street_Label->setText(m_state.lastStreetIdBti > 0 ? QString::number(m_state.lastStreetIdBti) : QString());
+    Street_Label->setText(m_state.lastStreetIdBti > 0 ? QString::number(m_state.lastStreetIdBti)
+                                                      : QString());
 }
 
 void TT1_Form::setPayer(const QVariantMap& row)
 {
-    auto text = [&row](const QString& column) { return keyText(row.value(column)); };
+    auto text = [&row](const QString& column) {
+        return keyText(row.value(column));
+    };
     m_filling = true;
     m_t1Id = row.value(u"T1_ID"_s).toInt();
     m_mes = Format::dateFromVariant(row.value(u"Mes"_s));
@@ -337,9 +359,12 @@ void TT1_Form::setPayer(const QVariantMap& row)
     Street_RxDBLC->setKeyValue(row.value(u"StreetID_BTI"_s));
     Street_Label->setText(text(u"StreetID_BTI"_s));
     const std::pair<QLineEdit*, QString> texts[] = {
-        {HouseNum_E, u"HouseNum"_s},       {KorpNum_E, u"KorpNum"_s},
-        {StroenNum_E, u"StroenNum"_s},     {FlatNum_E, u"FlatNum"_s},
-        {HouseID_BTI_E, u"HouseID_BTI"_s}, {FlatID_BTI_E, u"FlatID_BTI"_s},
+        {HouseNum_E, u"HouseNum"_s},
+        {KorpNum_E, u"KorpNum"_s},
+        {StroenNum_E, u"StroenNum"_s},
+        {FlatNum_E, u"FlatNum"_s},
+        {HouseID_BTI_E, u"HouseID_BTI"_s},
+        {FlatID_BTI_E, u"FlatID_BTI"_s},
         {Numls_E, u"Numls"_s},
     };
     for (const auto& [edit, column] : texts)
@@ -470,8 +495,8 @@ void TT1_Form::Street_RxDBLCChange()
 void TT1_Form::HousesBTI_BBtnClick()
 {
     const QVariant street = Street_RxDBLC->keyValue();
-    TT1_SelectHousesBTI_Form chooser(m_db, keyText(street).trimmed().isEmpty() ? QVariant(-1) : street,
-                                     this);
+    TT1_SelectHousesBTI_Form chooser(
+        m_db, keyText(street).trimmed().isEmpty() ? QVariant(-1) : street, this);
     chooser.placeBelow(HousesBTI_BBtn);
     if (chooser.exec() == QDialog::Accepted) {
         const TT1_SelectHousesBTI_Form::House house = chooser.chosenHouse();

@@ -37,10 +37,14 @@ TT1_SelectHousesBTI_Form::TT1_SelectHousesBTI_Form(Database& db, const QVariant&
     Select_BBtn->setAutoDefault(false);
 
     m_model->recordSet().setKeyFields({u"HouseID_BTI"_s});
-    if (!m_model->open(db, u"SELECT shb.HouseID_BTI, shb.HouseNum, shb.KorpNum, shb.StroenNum\n"
-                           "FROM Sprav_HousesBTI shb\nWHERE shb.StreetID_BTI = :StreetID_BTI"_s,
+    if (!m_model->open(db,
+                       u"SELECT shb.HouseID_BTI, shb.HouseNum, shb.KorpNum, shb.StroenNum\n"
+                       "FROM Sprav_HousesBTI shb\nWHERE shb.StreetID_BTI = :StreetID_BTI\n"
+                       "ORDER BY TEXTKEY(shb.HouseNum), TEXTKEY(shb.KorpNum), "
+                       "TEXTKEY(shb.StroenNum), shb.HouseID_BTI"_s,
                        {{u":StreetID_BTI"_s, streetIdBti}}))
-        Dialogs::current().error(u"Ошибка чтения данных.\r\n"_s + m_model->recordSet().errorString());
+        Dialogs::current().error(u"Ошибка чтения данных.\r\n"_s +
+                                 m_model->recordSet().errorString());
     HousesBTI_RxDBG->setRecordModel(m_model);
     HousesBTI_RxDBG->setItemDelegateForColumn(3, new BoldDelegate(HousesBTI_RxDBG));
     Select_BBtn->setEnabled(m_model->rowCount() > 0);

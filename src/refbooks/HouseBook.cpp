@@ -87,7 +87,7 @@ QString houseStreetsSql()
    FROM Sprav_Streets ss
   WHERE   IIF(ss.StreetID_BTI IS NULL, 0, ss.StreetID_BTI) <> 0
         AND ss.Opt = 1 
-ORDER BY ss.StreetName)"_s;
+ORDER BY TEXTKEY(ss.StreetName), ss.StreetName)"_s;
 }
 
 QString housesSql()

@@ -12,13 +12,13 @@ QString streetsNotServedSql()
    FROM Sprav_Streets ss
 WHERE ss.Opt = 0
        AND FOLD(ss.StreetName) LIKE FOLD(:SEARCH) ESCAPE '\'
-ORDER BY ss.StreetName
+ORDER BY TEXTKEY(ss.StreetName), ss.StreetName
 )"_s;
 }
 
 QString streetsServedSql()
 {
-    return u"SELECT  ss.StreetName, ss.StreetID, ss.StreetID_BTI\n   FROM Sprav_Streets ss\nWHERE ss.Opt = 1\nORDER BY ss.StreetName"_s;
+    return u"SELECT  ss.StreetName, ss.StreetID, ss.StreetID_BTI\n   FROM Sprav_Streets ss\nWHERE ss.Opt = 1\nORDER BY TEXTKEY(ss.StreetName), ss.StreetName"_s;
 }
 
 QString streetSearchPattern(const QString& typed)

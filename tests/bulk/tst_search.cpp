@@ -27,7 +27,8 @@ const char16_t* const Payers =
         (2, 2, 'ИВАНОВА', 'Анна', NULL, '200-7'),
         (3, 3, 'Иванов', 'Пётр', 'Петрович', '100-12'),
         (4, 4, 'Smith', 'John', NULL, NULL),
-        (5, 5, 'иванченко', 'Ирина', 'Петровна', '100-3'))";
+        (5, 5, 'иванченко', 'Ирина', 'Петровна', '100-3'),
+        (6, 6, ' Ёлкин', 'Олег', NULL, '300-1'))";
 
 } // namespace
 
@@ -89,6 +90,8 @@ void TestSearch::finds_data()
     QTest::newRow("a NULL part does not match a filled criterion")
         << name(u"Ива"_s, {}, u"П"_s) << 0 << 2;
     QTest::newRow("nowhere") << name(u"Петров"_s) << 0 << -1;
+    // A file may leave a blank before a name; Ё is a letter with its own small form.
+    QTest::newRow("blank before the name in the row") << name(u"ёлк"_s) << 0 << 5;
     QTest::newRow("past the last row") << name(u"ива"_s) << 5 << -1;
     QTest::newRow("account prefix") << account(u"100-1"_s) << 1 << 2;
     QTest::newRow("account with blanks") << account(u" 200 "_s) << 0 << 1;

@@ -53,16 +53,16 @@ PayerFields validPayer()
 PayerFields changed(PayerFields f, const QStringList& changes)
 {
     const QMap<QString, QString PayerFields::*> texts = {
-        {u"Name1"_s, &PayerFields::name1},         {u"Name2"_s, &PayerFields::name2},
-        {u"Name3"_s, &PayerFields::name3},         {u"ENumlsID"_s, &PayerFields::eNumlsId},
-        {u"Numls"_s, &PayerFields::numls},         {u"HouseNum"_s, &PayerFields::houseNum},
-        {u"KorpNum"_s, &PayerFields::korpNum},     {u"StroenNum"_s, &PayerFields::stroenNum},
-        {u"FlatNum"_s, &PayerFields::flatNum},     {u"HouseID_BTI"_s, &PayerFields::houseIdBti},
-        {u"FlatID_BTI"_s, &PayerFields::flatIdBti}, {u"SquareTotal"_s, &PayerFields::squareTotal},
+        {u"Name1"_s, &PayerFields::name1},           {u"Name2"_s, &PayerFields::name2},
+        {u"Name3"_s, &PayerFields::name3},           {u"ENumlsID"_s, &PayerFields::eNumlsId},
+        {u"Numls"_s, &PayerFields::numls},           {u"HouseNum"_s, &PayerFields::houseNum},
+        {u"KorpNum"_s, &PayerFields::korpNum},       {u"StroenNum"_s, &PayerFields::stroenNum},
+        {u"FlatNum"_s, &PayerFields::flatNum},       {u"HouseID_BTI"_s, &PayerFields::houseIdBti},
+        {u"FlatID_BTI"_s, &PayerFields::flatIdBti},  {u"SquareTotal"_s, &PayerFields::squareTotal},
         {u"SquareLive"_s, &PayerFields::squareLive}, {u"ColMesDebts"_s, &PayerFields::colMesDebts},
     };
     const QMap<QString, QVariant PayerFields::*> keys = {
-        {u"DezVladID"_s, &PayerFields::dezVladId},     {u"MO"_s, &PayerFields::mo},
+        {u"DezVladID"_s, &PayerFields::dezVladId},      {u"MO"_s, &PayerFields::mo},
         {u"StreetID_BTI"_s, &PayerFields::streetIdBti}, {u"TypeLockID"_s, &PayerFields::typeLockId},
         {u"TypeStoveID"_s, &PayerFields::typeStoveId},
     };
@@ -153,15 +153,17 @@ void TestPayerRecord::checks_data()
     QTest::newRow("lock 0 is a key") << QStringList{u"TypeLockID=0"_s} << QStringList{};
     QTest::newRow("code 0") << QStringList{u"ENumlsID=0"_s} << QStringList{};
     QTest::newRow("code of zeros") << QStringList{u"ENumlsID=0000000000"_s} << QStringList{};
-    QTest::newRow("wrong check digit") << QStringList{u"ENumlsID="_s + wrongDigit} << QStringList{WrongCode};
+    QTest::newRow("wrong check digit")
+        << QStringList{u"ENumlsID="_s + wrongDigit} << QStringList{WrongCode};
     QTest::newRow("short code") << QStringList{u"ENumlsID=12345"_s} << QStringList{WrongCode};
     QTest::newRow("living above total")
         << QStringList{u"SquareLive=54,21"_s} << QStringList{LiveAboveTotal};
     QTest::newRow("living equals total") << QStringList{u"SquareLive=54,2"_s} << QStringList{};
     QTest::newRow("area not a number")
         << QStringList{u"SquareTotal=,"_s} << QStringList{u"Неверное число: «,»"_s};
-    QTest::newRow("long account") << QStringList{u"Numls="_s + QString(21, u'1')}
-                                  << QStringList{u"Длина поля \"Номер лицевого счета\" больше 20 знаков."_s};
+    QTest::newRow("long account")
+        << QStringList{u"Numls="_s + QString(21, u'1')}
+        << QStringList{u"Длина поля \"Номер лицевого счета\" больше 20 знаков."_s};
     QTest::newRow("long surname") << QStringList{u"Name1="_s + QString(36, u'А')}
                                   << QStringList{u"Длина поля \"Фамилия\" больше 35 знаков."_s};
     // The block and structure limits are the checks' own, not the columns' widths.
@@ -179,19 +181,33 @@ void TestPayerRecord::checks_data()
         << QStringList{u"Поле \"Жилая площадь\" не соответствует формату (7.2)."_s};
     QTest::newRow("debts format")
         << QStringList{u"ColMesDebts=100"_s}
-        << QStringList{u"Поле \"Количество месяцев задолженности\" не соответствует формату (2.1)."_s};
+        << QStringList{
+               u"Поле \"Количество месяцев задолженности\" не соответствует формату (2.1)."_s};
     QTest::newRow("empty record, every message in order")
-        << QStringList{u"Name1="_s, u"Name2="_s, u"Name3="_s, u"ENumlsID="_s, u"Numls="_s,
-                       u"DezVladID=<null>"_s, u"MO=<null>"_s, u"StreetID_BTI=<null>"_s,
-                       u"HouseNum="_s, u"KorpNum="_s, u"StroenNum="_s, u"FlatNum="_s,
-                       u"SquareTotal="_s, u"SquareLive="_s, u"TypeLockID=<null>"_s,
-                       u"TypeStoveID=<null>"_s, u"ColMesDebts="_s}
+        << QStringList{u"Name1="_s,
+                       u"Name2="_s,
+                       u"Name3="_s,
+                       u"ENumlsID="_s,
+                       u"Numls="_s,
+                       u"DezVladID=<null>"_s,
+                       u"MO=<null>"_s,
+                       u"StreetID_BTI=<null>"_s,
+                       u"HouseNum="_s,
+                       u"KorpNum="_s,
+                       u"StroenNum="_s,
+                       u"FlatNum="_s,
+                       u"SquareTotal="_s,
+                       u"SquareLive="_s,
+                       u"TypeLockID=<null>"_s,
+                       u"TypeStoveID=<null>"_s,
+                       u"ColMesDebts="_s}
         << QStringList{NoNames, NoCodeNorAccount, NoOwner, NoDistrict, NoStreet,
-                       NoHouse, NoFlat, NoArea, NoLock, NoStove};
+                       NoHouse, NoFlat,           NoArea,  NoLock,     NoStove};
     QTest::newRow("early and late failures together")
         << QStringList{u"FlatNum="_s, u"ENumlsID=12345"_s, u"ColMesDebts=1,55"_s}
-        << QStringList{NoFlat, WrongCode,
-                       u"Поле \"Количество месяцев задолженности\" не соответствует формату (2.1)."_s};
+        << QStringList{
+               NoFlat, WrongCode,
+               u"Поле \"Количество месяцев задолженности\" не соответствует формату (2.1)."_s};
 }
 
 void TestPayerRecord::checks()
@@ -211,7 +227,8 @@ void TestPayerRecord::duplicate_data()
     // Payer 1 has the code 1111 and account A-1; payer 2 the code 2222 and account B-2.
     QTest::newRow("new: same code and account") << false << u"1111"_s << u"A-1"_s << true;
     QTest::newRow("new: same code, other account") << false << u"1111"_s << u"A-9"_s << false;
-    QTest::newRow("new: same code, account of the same code") << false << u"1111"_s << u"D-5"_s << true;
+    QTest::newRow("new: same code, account of the same code")
+        << false << u"1111"_s << u"D-5"_s << true;
     QTest::newRow("new: other code, same account") << false << u"9999"_s << u"A-1"_s << false;
     QTest::newRow("new: no code matches code 0") << false << u""_s << u"C-3"_s << true;
     QTest::newRow("new: empty account never matches") << false << u"4444"_s << u""_s << false;
@@ -253,7 +270,8 @@ void TestPayerRecord::firstPayerNumberedOne()
 void TestPayerRecord::numberingContinuesAfterLargest()
 {
     // As after an import: keys are line numbers, not necessarily dense.
-    QVERIFY(m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1) VALUES (7, 7), (250, 250), (31, 31)"_s));
+    QVERIFY(m_t->exec(
+        u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1) VALUES (7, 7), (250, 250), (31, 31)"_s));
     QCOMPARE(PayerRecord::insert(m_t->db(), validPayer()), 251);
     QCOMPARE(value(u"SELECT NumT1 FROM SvedPotreb_T1 WHERE T1_ID = 251"_s).toInt(), 251);
 }
@@ -269,11 +287,12 @@ void TestPayerRecord::insertWritesColumns()
     f.squareTotal = u"54,2"_s;
     f.typeOwnId = QVariant();
     QCOMPARE(PayerRecord::insert(m_t->db(), f), 1);
-    const QString columns = u"SELECT quote(ENumlsID) || '|' || quote(Name3) || '|' || FlatNum || '|' || "
-                            "HouseID_BTI || '|' || quote(FlatID_BTI) || '|' || SquareTotal || '|' || "
-                            "SquareLive || '|' || ColMesDebts || '|' || Mes || '|' || PplCntReg || '|' || "
-                            "quote(TypeOwnID) || '|' || DezVladID || '|' || StreetID_BTI || '|' || "
-                            "quote(SummaFull) FROM SvedPotreb_T1"_s;
+    const QString columns =
+        u"SELECT quote(ENumlsID) || '|' || quote(Name3) || '|' || FlatNum || '|' || "
+        "HouseID_BTI || '|' || quote(FlatID_BTI) || '|' || SquareTotal || '|' || "
+        "SquareLive || '|' || ColMesDebts || '|' || Mes || '|' || PplCntReg || '|' || "
+        "quote(TypeOwnID) || '|' || DezVladID || '|' || StreetID_BTI || '|' || "
+        "quote(SummaFull) FROM SvedPotreb_T1"_s;
     QCOMPARE(value(columns).toString(),
              u"0|NULL|12а|6252111|NULL|5420|3810|15|2026-12-01|1|NULL|117|6422456|NULL"_s);
 }
@@ -296,16 +315,19 @@ void TestPayerRecord::updateRewritesRecordIntoPeriod()
     PayerFields f = validPayer();
     f.pplCntReg = 3;
     QVERIFY(PayerRecord::update(m_t->db(), 5, f));
-    QCOMPARE(value(u"SELECT Mes || '|' || NumT1 || '|' || Name1 || '|' || SummaFull || '|' || PplCntReg "
-                   "FROM SvedPotreb_T1 WHERE T1_ID = 5"_s).toString(),
-             u"2026-12-01|9|Петров|15075|3"_s);
+    QCOMPARE(
+        value(u"SELECT Mes || '|' || NumT1 || '|' || Name1 || '|' || SummaFull || '|' || PplCntReg "
+              "FROM SvedPotreb_T1 WHERE T1_ID = 5"_s)
+            .toString(),
+        u"2026-12-01|9|Петров|15075|3"_s);
     QCOMPARE(value(u"SELECT Name1 || Mes FROM SvedPotreb_T1 WHERE T1_ID = 6"_s).toString(),
              u"Другой2025-03-01"_s);
 }
 
 void TestPayerRecord::renameFollowsSurnameCorrection()
 {
-    QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID, NumT3, Name1, Name2, Name3)
+    QVERIFY(
+        m_t->exec(uR"(INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID, NumT3, Name1, Name2, Name3)
         VALUES (1, 1, 1, 'Петрав', 'Пётр', 'Петрович'),
                (1, 2, 2, 'Петрава', 'Мария', 'Ивановна'),
                (1, 3, 3, 'Петрав', 'Пётр', NULL),
@@ -313,14 +335,18 @@ void TestPayerRecord::renameFollowsSurnameCorrection()
     QVERIFY(PayerRecord::renamePersons(m_t->db(), 1, {u"Петрав"_s, u"Пётр"_s, u"Петрович"_s},
                                        {u"Петров"_s, u"Пётр"_s, u"Петрович"_s}));
     QCOMPARE(value(u"SELECT group_concat(T3_ID || Name1, ',') FROM "
-                   "(SELECT T3_ID, Name1 FROM SvedPotrebRelations_T3 ORDER BY T3_ID)"_s).toString(),
+                   "(SELECT T3_ID, Name1 FROM SvedPotrebRelations_T3 ORDER BY T3_ID)"_s)
+                 .toString(),
              u"1Петров,2Петрава,3Петрав,4Петрав"_s);
 
-    // An empty old name is the empty text: it matches no person without that name.
-    QVERIFY(PayerRecord::renamePersons(m_t->db(), 1, {u"Петрав"_s, u"Пётр"_s, QString()},
+    // An empty old name is the person's missing one, as the operator sees it: the payer
+    // without a patronymic is the person without one (NULL), whatever the letter case.
+    QVERIFY(PayerRecord::renamePersons(m_t->db(), 1, {u"ПЕТРАВ"_s, u"Пётр"_s, QString()},
                                        {u"Сидоров"_s, u"Пётр"_s, QString()}));
-    QCOMPARE(value(u"SELECT Name1 FROM SvedPotrebRelations_T3 WHERE T3_ID = 3"_s).toString(),
-             u"Петрав"_s);
+    QCOMPARE(value(u"SELECT group_concat(T3_ID || Name1, ',') FROM "
+                   "(SELECT T3_ID, Name1 FROM SvedPotrebRelations_T3 ORDER BY T3_ID)"_s)
+                 .toString(),
+             u"1Петров,2Петрава,3Сидоров,4Петрав"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPayerRecord)
