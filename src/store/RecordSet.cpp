@@ -282,7 +282,11 @@ void RecordSet::applySort()
         for (int i = 0; i < m_rowCount; ++i) {
             const QVariant& v = cell(i, sf.field);
             Key& key = fk.keys[i];
-            if (isNull(v)) {
+            // A text of blanks is no text to the operator, and blanks a file left around a
+            // name do not move it (SameText).
+            const bool text = !isNull(v) && v.metaType().id() == QMetaType::QString;
+            const QString trimmed = text ? v.toString().trimmed() : QString();
+            if (isNull(v) || (text && trimmed.isEmpty())) {
                 key.kind = Null;
             } else if (v.metaType().id() == QMetaType::Double) {
                 key.kind = Real;
@@ -292,11 +296,11 @@ void RecordSet::applySort()
                 key.integer = v.toLongLong();
             } else {
                 key.kind = Text;
-                const QString text = v.toString();
-                auto it = textIndex.constFind(text);
+                const QString shown = text ? trimmed : v.toString();
+                auto it = textIndex.constFind(shown);
                 if (it == textIndex.constEnd()) {
-                    it = textIndex.insert(text, int(fk.texts.size()));
-                    fk.texts.push_back(collator.sortKey(text));
+                    it = textIndex.insert(shown, int(fk.texts.size()));
+                    fk.texts.push_back(collator.sortKey(shown));
                 }
                 key.text = *it;
             }

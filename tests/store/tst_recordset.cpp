@@ -21,6 +21,7 @@ private Q_SLOTS:
     void cleanup();
     void sort_data();
     void sort();
+    void blanksSortAsNoText();
     void badSortTextKeepsSort();
     void locateByKey();
     void refreshKeepsSortAndRecord();
@@ -66,18 +67,18 @@ void TestRecordSet::sort_data()
     QTest::addColumn<QString>("sortText");
     QTest::addColumn<QStringList>("ids");
 
-    QTest::newRow("number ascending") << u"NumT1 ASC"_s
-                                      << QStringList{u"2"_s, u"3"_s, u"1"_s, u"5"_s, u"4"_s};
+    QTest::newRow("number ascending")
+        << u"NumT1 ASC"_s << QStringList{u"2"_s, u"3"_s, u"1"_s, u"5"_s, u"4"_s};
     // 10 after 4: numbers compare as numbers, not as text.
-    QTest::newRow("number descending") << u"NumT1 DESC"_s
-                                       << QStringList{u"4"_s, u"5"_s, u"1"_s, u"3"_s, u"2"_s};
+    QTest::newRow("number descending")
+        << u"NumT1 DESC"_s << QStringList{u"4"_s, u"5"_s, u"1"_s, u"3"_s, u"2"_s};
     // NULL first; Cyrillic by Russian collation, case aside.
-    QTest::newRow("text, null first") << u"Name1"_s
-                                      << QStringList{u"4"_s, u"2"_s, u"5"_s, u"3"_s, u"1"_s};
+    QTest::newRow("text, null first")
+        << u"Name1"_s << QStringList{u"4"_s, u"2"_s, u"5"_s, u"3"_s, u"1"_s};
     QTest::newRow("second field breaks ties")
         << u"SquareTotal ASC, NumT1 DESC"_s << QStringList{u"2"_s, u"3"_s, u"4"_s, u"1"_s, u"5"_s};
-    QTest::newRow("field name in other case") << u"numt1 asc"_s
-                                              << QStringList{u"2"_s, u"3"_s, u"1"_s, u"5"_s, u"4"_s};
+    QTest::newRow("field name in other case")
+        << u"numt1 asc"_s << QStringList{u"2"_s, u"3"_s, u"1"_s, u"5"_s, u"4"_s};
     QTest::newRow("empty text is query order")
         << QString() << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
 }
@@ -90,6 +91,21 @@ void TestRecordSet::sort()
     QVERIFY2(rs.open(m_t->db(), PayersSql + u" ORDER BY T1_ID"_s), qPrintable(rs.errorString()));
     QVERIFY(rs.setSort(sortText));
     QCOMPARE(column(rs, u"T1_ID"_s), ids);
+}
+
+void TestRecordSet::blanksSortAsNoText()
+{
+    // A file's blank name sorts with the missing ones, and blanks before a name do not
+    // move it to the top.
+    QVERIFY(m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1) "
+                      "VALUES (6, 6, ' Бобров'), (7, 7, ' ')"_s));
+    RecordSet rs;
+    QVERIFY2(rs.open(m_t->db(), PayersSql + u" ORDER BY T1_ID"_s), qPrintable(rs.errorString()));
+    QVERIFY(rs.setSort(u"Name1"_s));
+    QCOMPARE(column(rs, u"T1_ID"_s),
+             (QStringList{u"4"_s, u"7"_s, u"2"_s, u"5"_s, u"6"_s, u"3"_s, u"1"_s}));
+    // What the list shows stays as stored.
+    QCOMPARE(rs.value(4, u"Name1"_s).toString(), u" Бобров"_s);
 }
 
 void TestRecordSet::badSortTextKeepsSort()
@@ -170,7 +186,9 @@ void TestRecordSet::valuesKeepTheDriversTypes()
                      {{u":Name"_s, u"Ёлкина"_s}}),
              qPrintable(rs.errorString()));
     QCOMPARE(rs.rowCount(), 4);
-    const auto cell = [&](int row, int field) { return rs.value(row, field); };
+    const auto cell = [&](int row, int field) {
+        return rs.value(row, field);
+    };
     QCOMPARE(cell(0, 0).typeId(), QMetaType::LongLong);
     QCOMPARE(cell(0, 0).toLongLong(), 1);
     QCOMPARE(cell(0, 1), QVariant(u"ул. Ленина"_s));

@@ -14,6 +14,7 @@ class TestSameText : public QObject
 private Q_SLOTS:
     void rule_data();
     void rule();
+    void theDatabaseItselfNeverUsesIt();
 };
 
 void TestSameText::rule_data()
@@ -56,6 +57,19 @@ void TestSameText::rule()
     QVERIFY(query.exec() && query.next());
     QCOMPARE(query.value(0).toBool(), same);
     QCOMPARE(query.value(1).toString(), SameText::key(a));
+}
+
+void TestSameText::theDatabaseItselfNeverUsesIt()
+{
+    // The file must stay usable by the sqlite3 shell, earlier builds and the tool's bare
+    // connections, none of which has the program's functions: no table, index, view or
+    // trigger may call them.
+    TestDatabase t;
+    QVERIFY2(t.isValid(), qPrintable(t.error()));
+    QCOMPARE(t.scalar(u"SELECT count(*) FROM sqlite_master WHERE upper(sql) LIKE '%TEXTKEY(%' "
+                      "OR upper(sql) LIKE '%FOLD(%'"_s)
+                 .toInt(),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TestSameText)
