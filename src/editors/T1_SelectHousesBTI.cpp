@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "RecordSetModel.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -55,6 +56,22 @@ TT1_SelectHousesBTI_Form::TT1_SelectHousesBTI_Form(Database& db, const QVariant&
     resize(360, 300);
 
     connect(Select_BBtn, &QPushButton::clicked, this, &TT1_SelectHousesBTI_Form::Select_BBtnClick);
+    // A list is chosen from as lists are: a double click on a row, or Enter.
+    connect(HousesBTI_RxDBG, &QTableView::doubleClicked, this,
+            &TT1_SelectHousesBTI_Form::Select_BBtnClick);
+    HousesBTI_RxDBG->installEventFilter(this);
+}
+
+bool TT1_SelectHousesBTI_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == HousesBTI_RxDBG && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Select_BBtnClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TT1_SelectHousesBTI_Form::placeBelow(QWidget* anchor)

@@ -34,6 +34,10 @@ public:
     /// The house chosen with Select; all texts empty unless exec() returned Accepted.
     House chosenHouse() const { return m_chosen; }
 
+protected:
+    /// Enter on the list chooses its row, as a double click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Select_BBtnClick();
 

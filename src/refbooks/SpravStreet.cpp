@@ -242,9 +242,11 @@ void TSpravStreet_Form::DeleteAll_BBtnClick()
 {
     if (m_served->rowCount() == 0)
         return;
+    // Putting the streets back is one search at a time: a stray Enter must not clear them.
     if (!Dialogs::current().question(
             u"Будут удалены все записи из справочника улиц, обслуживаемых организацией.\r\n"
-            "Вы уверены?"_s))
+            "Вы уверены?"_s,
+            Dialogs::Button::No))
         return;
     const RefBooks::BookWrite moved = RefBooks::stopServingAllStreets(m_db);
     if (!moved.ok)

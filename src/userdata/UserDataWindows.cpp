@@ -1,11 +1,13 @@
 #include "UserDataWindows.h"
 
+#include "CommonFnc.h"
 #include "Dialogs.h"
 #include "SysFolders.h"
 #include "UserData.h"
 #include "WaitCursor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,14 +30,32 @@ QString contents(const QString& first)
                    "  - кодов БТИ обслуживаемых домов"_s;
 }
 
-/// The folder the file dialogs open in; not created.
+/// The folder of the last user data file chosen in this run.
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+/// The folder the file dialogs open in, with a trailing "/": the last one chosen in this
+/// run, else the program's own, made when missing so that a dialog never opens in some
+/// folder the operator does not know.
 QString userDataFolder()
 {
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir())
+        return lastFolder();
     try {
-        return SysFolders::UserDataFolder();
+        const QString folder = SysFolders::UserDataFolder();
+        QDir().mkpath(folder);
+        return folder;
     } catch (const SysFolders::FolderError&) {
         return {};
     }
+}
+
+void rememberFolderOf(const QString& path)
+{
+    lastFolder() = CommonFnc::WithTrailingBackslash(QFileInfo(path).absolutePath());
 }
 
 QPushButton* layOut(QDialog* window, QLabel*& label, const QString& text, const char* name,
@@ -80,9 +100,11 @@ void TUserDataSave_Form::UserDataSave_BBtnClick()
         Dialogs::current().saveFileName(u"Сохранение данных пользователя"_s, proposed, Filter);
     if (path.isEmpty())
         return;
-    // The dialog's default extension: a name typed without one gets ".txt".
+    // A name typed without an extension gets the one the restore's dialog shows: a file
+    // saved as ".txt" would not be among the user data files there.
     if (!QFileInfo(path).fileName().contains(u'.'))
-        path += u".txt"_s;
+        path += u".udt"_s;
+    rememberFolderOf(path);
     // A folder, a device or the working database is refused before any question.
     if (const QString refused = UserData::saveRefusal(m_db, path); !refused.isEmpty()) {
         Dialogs::current().error(refused);
@@ -144,6 +166,7 @@ void TUserDataRestore_Form::UserDataRestore_BBtnClick()
                                                          userDataFolder(), Filter);
     if (path.isEmpty())
         return;
+    rememberFolderOf(path);
     UserData::RestoreResult result;
     {
         UserDataRestore_BBtn->setEnabled(false);

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void enableEditBti();
     void chooserWithoutHouses();
     void chooserCopiesHouse();
+    void chooserChoosesAsListsDo_data();
+    void chooserChoosesAsListsDo();
     void closeQuestion_data();
     void closeQuestion();
 
@@ -155,8 +157,8 @@ void TestT1::newPayerPresets_data()
     QTest::newRow("defaults of the payer saved last")
         << 117 << 2 << StreetWithHouses << QVariant(117) << u"117"_s << QVariant(2)
         << QVariant(StreetWithHouses) << QString::number(StreetWithHouses);
-    QTest::newRow("nothing saved yet") << -1 << -1 << -1 << QVariant() << QString() << QVariant()
-                                       << QVariant() << QString();
+    QTest::newRow("nothing saved yet")
+        << -1 << -1 << -1 << QVariant() << QString() << QVariant() << QVariant() << QString();
 }
 
 void TestT1::newPayerPresets()
@@ -168,7 +170,8 @@ void TestT1::newPayerPresets()
     m_state.lastMo = district;
     m_state.lastStreetIdBti = street;
     open(EditorMode::New);
-    QCOMPARE(m_form->windowTitle(), u"Сведения о плательщике за жилищно-коммунальные и прочие услуги"_s);
+    QCOMPARE(m_form->windowTitle(),
+             u"Сведения о плательщике за жилищно-коммунальные и прочие услуги"_s);
     QFETCH(QVariant, ownerKey);
     QFETCH(QString, ownerLabel);
     QFETCH(QVariant, districtKey);
@@ -192,17 +195,20 @@ void TestT1::editFillsControls()
 {
     open(EditorMode::Edit, 1);
     const std::pair<const char*, QString> texts[] = {
-        {"Name1_E", u"Петрав"_s},     {"ENumlsID_E", u"1234567899"_s}, {"Numls_E", u"100-1"_s},
-        {"HouseNum_E", u"19"_s},      {"KorpNum_E", u"1"_s},           {"StroenNum_E", u"2"_s},
-        {"FlatNum_E", u"12а"_s},      {"HouseID_BTI_E", u"6252111"_s}, {"FlatID_BTI_E", u"55"_s},
-        {"SquareTotal_E", u"54,20"_s}, {"SquareLive_E", u"38,10"_s},   {"ColMesDebts_E", u"1,5"_s},
+        {"Name1_E", u"Петрав"_s},      {"ENumlsID_E", u"1234567899"_s}, {"Numls_E", u"100-1"_s},
+        {"HouseNum_E", u"19"_s},       {"KorpNum_E", u"1"_s},           {"StroenNum_E", u"2"_s},
+        {"FlatNum_E", u"12а"_s},       {"HouseID_BTI_E", u"6252111"_s}, {"FlatID_BTI_E", u"55"_s},
+        {"SquareTotal_E", u"54,20"_s}, {"SquareLive_E", u"38,10"_s},    {"ColMesDebts_E", u"1,5"_s},
     };
     for (const auto& [name, text] : texts)
         QCOMPARE(edit(name)->text(), text);
     const std::pair<const char*, QString> labels[] = {
-        {"DezVladID_Label", u"117"_s},        {"Street_Label", u"6422456"_s},
-        {"PplCntReg_Label", u"2"_s},          {"Mes_Label", u"Март 2025 г."_s},
-        {"SummaFull_Label", u"150,75"_s},     {"SummaWOBenefit_Label", u"0,00"_s},
+        {"DezVladID_Label", u"117"_s},
+        {"Street_Label", u"6422456"_s},
+        {"PplCntReg_Label", u"2"_s},
+        {"Mes_Label", u"Март 2025 г."_s},
+        {"SummaFull_Label", u"150,75"_s},
+        {"SummaWOBenefit_Label", u"0,00"_s},
         {"GLOBAL_MES_OTCHET_Label", u"Декабрь 2026 г."_s},
     };
     for (const auto& [name, text] : labels)
@@ -230,10 +236,12 @@ void TestT1::editSaveMovesIntoPeriodAndRenamesPersons()
     QCOMPARE(m_form->result(), int(QDialog::Accepted));
     QVERIFY(!m_form->isVisible());
     QCOMPARE(value(u"SELECT Mes || Name1 || NumT1 || SquareTotal || PplCntReg FROM SvedPotreb_T1 "
-                   "WHERE T1_ID = 1"_s).toString(),
+                   "WHERE T1_ID = 1"_s)
+                 .toString(),
              u"2026-12-01Петров154202"_s);
     QCOMPARE(value(u"SELECT group_concat(Name1, ',') FROM "
-                   "(SELECT Name1 FROM SvedPotrebRelations_T3 ORDER BY T3_ID)"_s).toString(),
+                   "(SELECT Name1 FROM SvedPotrebRelations_T3 ORDER BY T3_ID)"_s)
+                 .toString(),
              u"Петров,Петрава"_s);
     QCOMPARE(m_state.posT1Id, 1);
     QCOMPARE(std::tuple(m_state.lastDezVladId, m_state.lastMo, m_state.lastStreetIdBti),
@@ -246,13 +254,15 @@ void TestT1::newPayerSavedWithEnter()
     fillValidNewPayer();
     QVERIFY(m_form->isChanged());
     QTest::keyClick(edit("FlatNum_E"), Qt::Key_Return);
-    QVERIFY2(m_dialogs->messages.isEmpty(), qPrintable(m_dialogs->texts(FakeDialogs::Kind::Error).join(u'\n')));
+    QVERIFY2(m_dialogs->messages.isEmpty(),
+             qPrintable(m_dialogs->texts(FakeDialogs::Kind::Error).join(u'\n')));
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_form->t1Id(), 3);
     QCOMPARE(m_state.posT1Id, 3);
     QCOMPARE(value(u"SELECT NumT1 || '|' || Mes || '|' || Name1 || '|' || ENumlsID || '|' || "
                    "SquareTotal || '|' || SquareLive || '|' || PplCntReg || '|' || DezVladID "
-                   "FROM SvedPotreb_T1 WHERE T1_ID = 3"_s).toString(),
+                   "FROM SvedPotreb_T1 WHERE T1_ID = 3"_s)
+                 .toString(),
              u"3|2026-12-01|Сидоров|0|4050|3000|1|1204"_s);
     QCOMPARE(std::tuple(m_state.lastDezVladId, m_state.lastMo, m_state.lastStreetIdBti),
              std::tuple(1204, 5, StreetWithHouses));
@@ -263,17 +273,18 @@ void TestT1::failingChecksShownInOrder()
     open(EditorMode::New);
     typeText(edit("ENumlsID_E"), u"1234567890"_s);
     clickSave();
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error),
-             (QStringList{u"Не заполнены поля \"Фамилия\" или \"Имя\"."_s,
-                          u"Должно быть заполнено поле \"Организация - владелец жилого фонда\"."_s,
-                          u"Должно быть заполнено поле \"Район\"."_s,
-                          u"Должно быть заполнено поле \"Улица\"."_s,
-                          u"Должно быть заполнено хотя бы одно из полей \"Дом\", \"Корпус\", \"Строение\"."_s,
-                          u"Должно быть заполнено поле \"Квартира\"."_s,
-                          u"Должны быть заполнены данные по площади."_s,
-                          u"Должно быть заполнено поле \"Тип запирающего устройства\"."_s,
-                          u"Должно быть заполнено поле \"Тип плиты\"."_s,
-                          u"Ошибка в коде плательщика. Контрольный разряд ошибочен."_s}));
+    QCOMPARE(
+        m_dialogs->texts(FakeDialogs::Kind::Error),
+        (QStringList{
+            u"Не заполнены поля \"Фамилия\" или \"Имя\"."_s,
+            u"Должно быть заполнено поле \"Организация - владелец жилого фонда\"."_s,
+            u"Должно быть заполнено поле \"Район\"."_s, u"Должно быть заполнено поле \"Улица\"."_s,
+            u"Должно быть заполнено хотя бы одно из полей \"Дом\", \"Корпус\", \"Строение\"."_s,
+            u"Должно быть заполнено поле \"Квартира\"."_s,
+            u"Должны быть заполнены данные по площади."_s,
+            u"Должно быть заполнено поле \"Тип запирающего устройства\"."_s,
+            u"Должно быть заполнено поле \"Тип плиты\"."_s,
+            u"Ошибка в коде плательщика. Контрольный разряд ошибочен."_s}));
     QVERIFY(m_form->isVisible());
     QVERIFY(!m_form->isChanged());
     QCOMPARE(payerCount(), 2);
@@ -339,9 +350,10 @@ void TestT1::overlongImportedField_data()
 
     // The structure check is stricter than its column; the block check is looser than its
     // column, so the database refuses the write and the window keeps the typing.
-    QTest::newRow("structure of 6") << u"StroenNum"_s << u"StroenNum_E"_s
-                                    << u"Длина поля \"Строение\" больше 5 знаков."_s;
-    QTest::newRow("block of 6") << u"KorpNum"_s << u"KorpNum_E"_s << u"Ошибка редактирования данных"_s;
+    QTest::newRow("structure of 6")
+        << u"StroenNum"_s << u"StroenNum_E"_s << u"Длина поля \"Строение\" больше 5 знаков."_s;
+    QTest::newRow("block of 6") << u"KorpNum"_s << u"KorpNum_E"_s
+                                << u"Ошибка редактирования данных"_s;
 }
 
 void TestT1::overlongImportedField()
@@ -376,14 +388,16 @@ void TestT1::keyFilters_data()
 
     const QString russianOnly = u"Допускается ввод только русских символов."_s;
     const QString numbersOnly = u"Допускается ввод только чисел."_s;
-    QTest::newRow("surname") << u"Name1_E"_s << u"Анна-Мария f"_s << u"Анна-Мария "_s << russianOnly;
+    QTest::newRow("surname") << u"Name1_E"_s << u"Анна-Мария f"_s << u"Анна-Мария "_s
+                             << russianOnly;
     QTest::newRow("patronymic") << u"Name3_E"_s << u"Ё"_s << QString() << russianOnly;
     QTest::newRow("payer code") << u"ENumlsID_E"_s << u"12,3"_s << u"123"_s << numbersOnly;
     QTest::newRow("account") << u"Numls_E"_s << u"№5/1-Б"_s << u"№5/1-Б"_s << QString();
     QTest::newRow("flat") << u"FlatNum_E"_s << u"1a"_s << u"1"_s << russianOnly;
     QTest::newRow("area") << u"SquareTotal_E"_s << u"54.2x"_s << u"54,2"_s << numbersOnly;
     QTest::newRow("debts limit") << u"ColMesDebts_E"_s << u"12345"_s << u"1234"_s << QString();
-    QTest::newRow("read-only house code") << u"HouseID_BTI_E"_s << u"1x"_s << QString() << QString();
+    QTest::newRow("read-only house code")
+        << u"HouseID_BTI_E"_s << u"1x"_s << QString() << QString();
 }
 
 void TestT1::keyFilters()
@@ -434,7 +448,8 @@ void TestT1::enableEditBti()
     edit("FlatID_BTI_E")->clear();
     typeText(edit("FlatID_BTI_E"), u"77x"_s);
     QCOMPARE(edit("FlatID_BTI_E")->text(), u"77"_s);
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error), QStringList{u"Допускается ввод только чисел."_s});
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error),
+             QStringList{u"Допускается ввод только чисел."_s});
 
     box->click();
     QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question).size(), 2);
@@ -491,6 +506,41 @@ void TestT1::chooserCopiesHouse()
     QCOMPARE(edit("FlatNum_E")->text(), u"90"_s);
     QCOMPARE(label("Street_Label"), QString::number(StreetWithHouses));
     QVERIFY(m_form->isChanged());
+}
+
+void TestT1::chooserChoosesAsListsDo_data()
+{
+    QTest::addColumn<bool>("byKey"); // else by a double click on the row
+    QTest::newRow("Enter") << true;
+    QTest::newRow("double click") << false;
+}
+
+void TestT1::chooserChoosesAsListsDo()
+{
+    QFETCH(bool, byKey);
+    open(EditorMode::Edit, 2);
+    lookup("Street_RxDBLC")->setKeyValue(StreetWithHouses);
+    QTimer::singleShot(0, this, [&] {
+        auto* chooser = m_form->findChild<TT1_SelectHousesBTI_Form*>();
+        QVERIFY(chooser);
+        auto* grid = chooser->findChild<DataGrid*>(u"HousesBTI_RxDBG"_s);
+        QVERIFY(grid->locate({6252111}));
+        if (byKey) {
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else {
+            // The view takes a double click only on the row the button went down on.
+            const QPoint at = grid->visualRect(grid->currentIndex()).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        }
+        // Whatever was not chosen closes without a choice.
+        if (chooser->isVisible())
+            chooser->reject();
+    });
+    control<QPushButton>("HousesBTI_BBtn")->click();
+    QCOMPARE(edit("HouseID_BTI_E")->text(), u"6252111"_s);
+    QCOMPARE(edit("HouseNum_E")->text(), u"19"_s);
 }
 
 void TestT1::closeQuestion_data()

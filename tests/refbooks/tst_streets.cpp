@@ -188,6 +188,8 @@ void TestStreets::movingBackAndClearing()
         m_dialogs->texts(FakeDialogs::Kind::Question),
         QStringList{
             u"Будут удалены все записи из справочника улиц, обслуживаемых организацией.\r\nВы уверены?"_s});
+    // One stray Enter must not clear the book.
+    QCOMPARE(m_dialogs->questionDefaults, QList<Dialogs::Button>{Dialogs::Button::No});
     QCOMPARE(m_t->scalar(u"SELECT COUNT(*) FROM Sprav_Streets WHERE Opt = 1"_s).toInt(), 0);
     QCOMPARE(child<QLabel>("Street_Label")->text(), u"0"_s);
     QVERIFY(!child<QToolButton>("Delete_BBtn")->isEnabled());

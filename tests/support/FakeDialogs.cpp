@@ -2,8 +2,7 @@
 
 FakeDialogs::FakeDialogs()
     : m_previous(Dialogs::install(this))
-{
-}
+{}
 
 FakeDialogs::~FakeDialogs()
 {
@@ -41,15 +40,17 @@ bool FakeDialogs::question(const QString& text, Button defaultButton)
     return answers.takeFirst();
 }
 
-QString FakeDialogs::openFileName(const QString& title, const QString&, const QString&)
+QString FakeDialogs::openFileName(const QString& title, const QString& directory, const QString&)
 {
     messages.append({Kind::OpenFile, title, {}});
+    fileDialogStarts << directory;
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
-QString FakeDialogs::saveFileName(const QString& title, const QString&, const QString&)
+QString FakeDialogs::saveFileName(const QString& title, const QString& proposed, const QString&)
 {
     messages.append({Kind::SaveFile, title, {}});
+    fileDialogStarts << proposed;
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
@@ -69,5 +70,6 @@ void FakeDialogs::clear()
     answers.clear();
     fileNames.clear();
     questionDefaults.clear();
+    fileDialogStarts.clear();
     unanswered = 0;
 }

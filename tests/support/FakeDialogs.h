@@ -10,7 +10,15 @@
 class FakeDialogs final : public Dialogs
 {
 public:
-    enum class Kind { Error, Warning, Notice, Question, OpenFile, SaveFile };
+    enum class Kind
+    {
+        Error,
+        Warning,
+        Notice,
+        Question,
+        OpenFile,
+        SaveFile
+    };
     struct Message
     {
         Kind kind;
@@ -38,9 +46,10 @@ public:
     void clear();
 
     QList<Message> messages;
-    QList<bool> answers;        ///< queued answers to questions: true = Yes
-    QStringList fileNames;      ///< queued file-dialog results ("" = cancel)
+    QList<bool> answers;            ///< queued answers to questions: true = Yes
+    QStringList fileNames;          ///< queued file-dialog results ("" = cancel)
     QList<Button> questionDefaults; ///< the default button of each question asked
+    QStringList fileDialogStarts;   ///< the folder or proposed name each file dialog opened on
     int unanswered = 0;
 
 private:

@@ -4,6 +4,7 @@
 #include "OtherCodePages.h"
 #include "OutputFile.h"
 #include "Query.h"
+#include "SysFolders.h"
 #include "TestDatabase.h"
 #include "UserData.h"
 #include "UserDataWindows.h"
@@ -685,9 +686,14 @@ void TestUserData::windows()
         dialogs.fileNames = {QString(), folder, path};
         dialogs.answers = {true};
         // Cancelled, nothing happens; a folder is refused before any question; then a name
-        // without an extension gets ".txt".
+        // without an extension gets ".udt", the one the restore's dialog shows.
         save.UserDataSave_BBtnClick();
         QVERIFY(dialogs.texts(FakeDialogs::Kind::Question).isEmpty());
+        // The first dialog of the run opens in the program's own folder, made if missing.
+        const QString own = SysFolders::UserDataFolder();
+        QCOMPARE(dialogs.fileDialogStarts.value(0),
+                 own + UserData::proposedFileName(QDate::currentDate()));
+        QVERIFY(QFileInfo(own).isDir());
         save.UserDataSave_BBtnClick();
         QCOMPARE(dialogs.texts(FakeDialogs::Kind::Error),
                  QStringList{CannotCreate + u"\r\nФайл\r\n"_s + folder +
@@ -697,16 +703,18 @@ void TestUserData::windows()
         save.UserDataSave_BBtnClick();
         QCOMPARE(dialogs.texts(FakeDialogs::Kind::Notice), QStringList{u"Файл сформирован."_s});
         QCOMPARE(save.result(), int(QDialog::Accepted));
-        QVERIFY(QFile::exists(path + u".txt"_s));
+        QVERIFY(QFile::exists(path + u".udt"_s));
     }
     dialogs.clear();
     {
         TUserDataRestore_Form restore(t->db());
         // A file in another code page is told and the window stays.
         const QString utf8 = m_dir.filePath(u"utf8.udt"_s);
-        QVERIFY(writeBytes(utf8, CommonFnc::OemToAnsi(readAll(path + u".txt"_s)).toUtf8()));
-        dialogs.fileNames = {utf8, path + u".txt"_s};
+        QVERIFY(writeBytes(utf8, CommonFnc::OemToAnsi(readAll(path + u".udt"_s)).toUtf8()));
+        dialogs.fileNames = {utf8, path + u".udt"_s};
         restore.UserDataRestore_BBtnClick();
+        // It opens where the file was saved in this run.
+        QCOMPARE(dialogs.fileDialogStarts.value(0), m_dir.path() + u'/');
         QCOMPARE(dialogs.texts(FakeDialogs::Kind::Error),
                  QStringList{CannotRead + u"\r\nФайл\r\n"_s + utf8 +
                              u"\r\nпо-видимому, в кодировке UTF-8, а нужна 866."_s});
