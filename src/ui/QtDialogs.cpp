@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,14 +17,23 @@ QWidget* dialogParent()
     return parent ? parent : QApplication::activeWindow();
 }
 
-/// Makes a short message as wide as its caption, which the window manager would
-/// otherwise cut to "Начисления за жилищ…ные и прочие услуги".
-void widenForCaption(QMessageBox& box)
+/// Makes a message as wide as its caption, which the window manager would otherwise cut
+/// to "Начисления за жилищ…ные и прочие услуги", and as wide as its longest line, which
+/// the box would otherwise break mid-phrase at half the screen ("…владельце жилого /
+/// фонда."). The program's messages break their own lines where they mean to; only a
+/// line wider than the screen still wraps.
+void widenForText(QMessageBox& box)
 {
     QFont title = box.font();
     title.setBold(true);
-    // The title bar's buttons and margins take about this much beside the text.
-    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 140;
+    // The title bar's buttons and margins take about this much beside the caption; the
+    // icon and the margins about this much beside the text.
+    int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 140;
+    const QFontMetrics text(box.font());
+    for (const QString& line : box.text().split(u'\n'))
+        width = qMax(width, text.horizontalAdvance(line.trimmed()) + 110);
+    if (const QScreen* screen = box.screen())
+        width = qMin(width, screen->availableGeometry().width() - 80);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
@@ -33,7 +43,7 @@ void showMessage(const QString& caption, QMessageBox::Icon icon, const QString& 
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, dialogParent());
     box.button(QMessageBox::Ok)->setText(u"OK"_s);
-    widenForCaption(box);
+    widenForText(box);
     box.exec();
 }
 
@@ -41,8 +51,7 @@ void showMessage(const QString& caption, QMessageBox::Icon icon, const QString& 
 
 QtDialogs::QtDialogs(const QString& caption)
     : m_caption(caption)
-{
-}
+{}
 
 void QtDialogs::error(const QString& text)
 {
@@ -72,7 +81,7 @@ bool QtDialogs::question(const QString& text, Button defaultButton)
     box.button(QMessageBox::No)->setText(u"Нет"_s);
     box.setDefaultButton(defaultButton == Button::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    widenForCaption(box);
+    widenForText(box);
     return box.exec() == QMessageBox::Yes;
 }
 
