@@ -36,7 +36,9 @@ QLabel* valueLabel(QWidget* parent, const QString& name)
 } // namespace
 
 TT1_TotalSumContext_Form::TT1_TotalSumContext_Form(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    // A tool window of the main window: above it, but below the modal windows opened over
+    // it, which would otherwise be hidden under a window that cannot be closed meanwhile.
+    : QWidget(parent, Qt::Tool)
     , m_db(db)
 {
     setObjectName(u"T1_TotalSumContext_Form"_s);
@@ -52,7 +54,8 @@ TT1_TotalSumContext_Form::TT1_TotalSumContext_Form(Database& db, QWidget* parent
     Code_Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(Code_Label, row++, 0, 1, 2);
 
-    auto addGroup = [&](const QString& heading, std::array<QLabel*, 4>& values, const QString& prefix) {
+    auto addGroup = [&](const QString& heading, std::array<QLabel*, 4>& values,
+                        const QString& prefix) {
         auto* title = new QLabel(heading, this);
         layout->addWidget(title, row++, 0, 1, 2);
         for (size_t i = 0; i < values.size(); ++i) {
@@ -79,7 +82,8 @@ void TT1_TotalSumContext_Form::showPayer(const QVariantMap& payerRow)
 {
     const PayerTotals totals = PayerTotals::of(m_db, payerRow);
     FullName_Label->setText(totals.fullName);
-    Code_Label->setText(payerRow.isEmpty() ? QString() : totals.payerCode + u" / "_s + totals.account);
+    Code_Label->setText(payerRow.isEmpty() ? QString()
+                                           : totals.payerCode + u" / "_s + totals.account);
     for (size_t i = 0; i < 4; ++i) {
         m_payerSums[i]->setText(totals.payerSums[i]);
         m_chargeSums[i]->setText(totals.chargeSums[i]);

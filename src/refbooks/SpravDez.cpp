@@ -93,6 +93,10 @@ void TSpravDez_Form::Add_BBtnClick()
         editor.exec();
     }
     reload();
+    // An editor closed by its title bar's cross leaves no window active: the list takes
+    // the keys again (Esc closes it) without a click.
+    activateWindow();
+    Dez_DBG->setFocus();
 }
 
 void TSpravDez_Form::Edit_BBtnClick()
@@ -111,6 +115,10 @@ void TSpravDez_Form::Edit_BBtnClick()
         editor.exec();
     }
     reload();
+    // An editor closed by its title bar's cross leaves no window active: the list takes
+    // the keys again (Esc closes it) without a click.
+    activateWindow();
+    Dez_DBG->setFocus();
 }
 
 void TSpravDez_Form::Delete_BBtnClick()

@@ -4,7 +4,9 @@
 #include "RecordSetModel.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -181,6 +183,33 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
     Q_EMIT doubleClickedAnywhere();
+}
+
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (const QString text = cutText(index); !text.isEmpty())
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+QString DataGrid::cutText(const QModelIndex& index) const
+{
+    const QString text = index.isValid() ? index.data().toString() : QString();
+    // The cell's own margins, as the delegate leaves them around the text.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    QFont font = this->font();
+    if (const QVariant cellFont = index.data(Qt::FontRole); cellFont.isValid())
+        font = cellFont.value<QFont>();
+    if (text.isEmpty() ||
+        QFontMetrics(font).horizontalAdvance(text) + margins <= visualRect(index).width())
+        return {};
+    return text;
 }
 
 void DataGrid::titleClicked(int section)

@@ -20,13 +20,21 @@ public:
     RecordSetModel* recordModel() const { return m_model; }
 
     /// How a title click sorts: a query's list (the default) or an in-memory table's.
-    enum class TitleSort { Query, MemTable, None };
+    enum class TitleSort
+    {
+        Query,
+        MemTable,
+        None
+    };
     void setTitleSort(TitleSort mode) { m_titleSort = mode; }
 
     /// Number of data rows.
     int recordCount() const;
     /// Moves to the record with this key; false, staying where it was, when absent.
     bool locate(const QVariantList& key);
+    /// The text of the cell when its column is too narrow to show it whole (its tooltip);
+    /// empty when it fits.
+    QString cutText(const QModelIndex& index) const;
 
 Q_SIGNALS:
     /// The current record changed (by the operator or by a reload).
@@ -37,6 +45,8 @@ Q_SIGNALS:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// A cell too narrow for its text shows the whole text as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void showModelRow();

@@ -1,7 +1,5 @@
 #include "GridRoutines.h"
 
-#include <QToolButton>
-
 #include "CommonFnc.h"
 #include "DataGrid.h"
 #include "Dialogs.h"
@@ -13,6 +11,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QPainter>
+#include <QToolButton>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -67,12 +67,75 @@ void SortMemTableByColumn(DataGrid* grid, int column)
     grid->recordModel()->setSort(field + (descending ? u" DESC"_s : u" ASC"_s));
 }
 
+namespace {
+
+/// The list commands' icons: a page with a coloured mark (a green plus to add, a blue
+/// pencil to edit, a red cross to delete). The style's own grey page icons look the same
+/// locked or not; the coloured mark greys out when the command is locked.
+QIcon listIcon(const QStyle* style, QStyle::StandardPixmap kind)
+{
+    QColor mark;
+    switch (kind) {
+    case QStyle::SP_FileIcon:
+        mark = QColor(0x2e, 0x8b, 0x3a);
+        break;
+    case QStyle::SP_FileDialogDetailedView:
+        mark = QColor(0x1f, 0x5f, 0xbf);
+        break;
+    case QStyle::SP_TrashIcon:
+        mark = QColor(0xc6, 0x28, 0x28);
+        break;
+    default:
+        return style->standardIcon(kind);
+    }
+    QIcon icon;
+    for (const int size : {20, 40}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 20.0, size / 20.0);
+        // The page, its corner folded.
+        const QPolygonF page{{3.5, 1.5}, {12.5, 1.5}, {16.5, 5.5}, {16.5, 18.5}, {3.5, 18.5}};
+        painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+        painter.setBrush(Qt::white);
+        painter.drawPolygon(page);
+        painter.drawPolyline(QPolygonF{{12.5, 1.5}, {12.5, 5.5}, {16.5, 5.5}});
+        painter.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1));
+        for (const double y : {8.5, 11.5})
+            painter.drawLine(QPointF(6, y), QPointF(14, y));
+        QPen markPen(mark, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(markPen);
+        switch (kind) {
+        case QStyle::SP_FileIcon:
+            painter.drawLine(QPointF(13.5, 11), QPointF(13.5, 18));
+            painter.drawLine(QPointF(10, 14.5), QPointF(17, 14.5));
+            break;
+        case QStyle::SP_FileDialogDetailedView:
+            painter.drawLine(QPointF(8, 17.5), QPointF(17, 8.5));
+            markPen.setWidthF(1.2);
+            painter.setPen(markPen);
+            painter.drawLine(QPointF(6.5, 19), QPointF(8, 17.5));
+            break;
+        default:
+            painter.drawLine(QPointF(10, 11), QPointF(17, 18));
+            painter.drawLine(QPointF(17, 11), QPointF(10, 18));
+            break;
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
 QToolButton* MakeListButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon,
                             const QString& hint)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(listIcon(parent->style(), icon));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(hint);
     return button;

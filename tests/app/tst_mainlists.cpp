@@ -182,7 +182,9 @@ void TestMainLists::payerListColumns()
              u"Код организации - владельца жилого фонда"_s);
     QCOMPARE(m_form->findChild<QLabel*>(u"ColT1_Label"_s)->text(), u"3"_s);
     const int row = payers->rowOfKey({1});
-    auto text = [&](int c) { return payers->index(row, c).data().toString(); };
+    auto text = [&](int c) {
+        return payers->index(row, c).data().toString();
+    };
     QCOMPARE(text(1), u"Декабрь 2026 г."_s);
     QCOMPARE(text(2), u"1234567890"_s);
     QCOMPARE(text(12), u"150,75"_s);
@@ -273,7 +275,8 @@ void TestMainLists::deletePayer()
              count(u"SELECT count(*) FROM SvedNach_T2 WHERE T1_ID = %1"_s.arg(current)));
 
     // A refused delete says so and keeps everything.
-    QVERIFY(m_t->exec(u"CREATE TRIGGER refuse BEFORE DELETE ON SvedPotrebRelations_T3 BEGIN SELECT RAISE(ABORT, 'x'); END"_s));
+    QVERIFY(m_t->exec(
+        u"CREATE TRIGGER refuse BEFORE DELETE ON SvedPotrebRelations_T3 BEGIN SELECT RAISE(ABORT, 'x'); END"_s));
     QVERIFY(moveToPayer(2));
     m_dialogs->answers = {true};
     button("DeleteT1_BBtn")->click();
@@ -335,13 +338,15 @@ void TestMainLists::editPersonOffersMissingRelation()
                             "отсутствует запись: \"Свояченица-2\".\r\n\r\n"
                             "Вы хотите добавить эту запись в справочник?"_s);
     QCOMPARE(m_dialogs->questionDefaults, QList<Dialogs::Button>{Dialogs::Button::No});
-    QCOMPARE(count(u"SELECT count(*) FROM Sprav_Relation WHERE RelationName = 'Свояченица-2'"_s), 0);
+    QCOMPARE(count(u"SELECT count(*) FROM Sprav_Relation WHERE RelationName = 'Свояченица-2'"_s),
+             0);
 
     QVERIFY(grid("T3_DBG")->locate({1, 2}));
     m_dialogs->answers = {true};
     closeNextModal(&opened);
     button("EditT3_BBtn")->click();
-    QCOMPARE(count(u"SELECT count(*) FROM Sprav_Relation WHERE RelationName = 'Свояченица-2'"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM Sprav_Relation WHERE RelationName = 'Свояченица-2'"_s),
+             1);
     // A term the book has, and an empty one, ask nothing.
     m_dialogs->clear();
     QVERIFY(grid("T3_DBG")->locate({1, 1}));
@@ -368,6 +373,8 @@ void TestMainLists::totalsWindowFollowsPayer()
     auto* totals = m_form->findChild<QWidget*>(u"T1_TotalSumContext_Form"_s);
     QVERIFY(totals);
     QVERIFY(!totals->isVisible());
+    // Never above the modal windows opened over the main window.
+    QVERIFY(!(totals->windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(moveToPayer(1));
     button("TotalSumContext_BBtn")->click();
     QVERIFY(totals->isVisible());
@@ -607,21 +614,40 @@ void TestMainLists::menu()
             items << (a->isSeparator() ? u"-"_s : u"  "_s + a->text());
     }
     const QStringList expected = {
-        u"Файл"_s, u"   Новый ..."_s, u"   Загрузить ..."_s, u"   Сохранить ..."_s, u"-"_s,
+        u"Файл"_s,
+        u"   Новый ..."_s,
+        u"   Загрузить ..."_s,
+        u"   Сохранить ..."_s,
+        u"-"_s,
         u"   Закончить работу"_s,
-        u"Редактирование"_s, u"   Поиск ..."_s, u"-"_s,
-        u"     Замена / Добавление / Удаление ..."_s, u"     Пересчет ..."_s,
-        u"Справочные данные"_s, u"   Справочник муниципальных округов"_s,
-        u"   Справочник улиц"_s, u"   Справочник соответствия адреса - данным в кодировке БТИ"_s,
-        u"-"_s, u"   Справочник организаций"_s, u"-"_s, u"   Справочник форм собственности"_s,
+        u"Редактирование"_s,
+        u"   Поиск ..."_s,
+        u"-"_s,
+        u"     Замена / Добавление / Удаление ..."_s,
+        u"     Пересчет ..."_s,
+        u"Справочные данные"_s,
+        u"   Справочник муниципальных округов"_s,
+        u"   Справочник улиц"_s,
+        u"   Справочник соответствия адреса - данным в кодировке БТИ"_s,
+        u"-"_s,
+        u"   Справочник организаций"_s,
+        u"-"_s,
+        u"   Справочник форм собственности"_s,
         u"   Справочник типов заселения"_s,
-        u"   Справочник степени родства по отношению к плательщику"_s, u"-"_s,
-        u"   Справочник услуг"_s, u"   Ставки/Тарифы  на услуги"_s,
-        u"Отчеты "_s, u"   Печать списка лиц, представленных в файле ..."_s,
-        u"   Печать извещений ..."_s, u"-"_s, u"     Сводные данные ..."_s,
-        u"Данные пользователя"_s, u"   Сохранение данных пользователя"_s,
+        u"   Справочник степени родства по отношению к плательщику"_s,
+        u"-"_s,
+        u"   Справочник услуг"_s,
+        u"   Ставки/Тарифы  на услуги"_s,
+        u"Отчеты "_s,
+        u"   Печать списка лиц, представленных в файле ..."_s,
+        u"   Печать извещений ..."_s,
+        u"-"_s,
+        u"     Сводные данные ..."_s,
+        u"Данные пользователя"_s,
+        u"   Сохранение данных пользователя"_s,
         u"   Восстановление данных пользователя"_s,
-        u"Помощь"_s, u"  О программе ..."_s,
+        u"Помощь"_s,
+        u"  О программе ..."_s,
     };
     QCOMPARE(items, expected);
 }
@@ -641,8 +667,9 @@ void TestMainLists::searchWindowFindsInTheList()
     QVERIFY(!QApplication::activeModalWidget());
     windows.first()->findChild<QLineEdit*>(u"Name1_E"_s)->setText(u"а"_s);
     windows.first()->findChild<QPushButton*>(u"SearchFIOFirst_BBtn"_s)->click();
-    QCOMPARE(payers->recordModel()->recordSet().value(payers->currentIndex().row(), u"Name1").toString(),
-             u"Андреева"_s);
+    QCOMPARE(
+        payers->recordModel()->recordSet().value(payers->currentIndex().row(), u"Name1").toString(),
+        u"Андреева"_s);
     // A second command brings the same window forward.
     search->trigger();
     QCOMPARE(m_form->findChildren<TSearch_Form*>(), windows);
@@ -675,9 +702,11 @@ void TestMainLists::newFileAnsweredNoKeepsStatement()
     m_dialogs->answers = {false, false};
     m_form->findChild<QAction*>(u"New_File"_s)->trigger();
     m_form->findChild<QAction*>(u"Open_File"_s)->trigger();
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question),
-             (QStringList{u"Вся несохраненная информация будет утеряна.\r\n\r\nНачать создание нового файла?"_s,
-                          u"Вся несохраненная информация будет утеряна.\r\n\r\nНачать редактирование нового файла?"_s}));
+    QCOMPARE(
+        m_dialogs->texts(FakeDialogs::Kind::Question),
+        (QStringList{
+            u"Вся несохраненная информация будет утеряна.\r\n\r\nНачать создание нового файла?"_s,
+            u"Вся несохраненная информация будет утеряна.\r\n\r\nНачать редактирование нового файла?"_s}));
     QCOMPARE(count(u"SELECT count(*) FROM SvedPotreb_T1"_s), 3);
     QCOMPARE(m_form->state().fileNameT2, u"/tmp/P2_117_122026.TXT"_s);
     m_dialogs->answers = {true};

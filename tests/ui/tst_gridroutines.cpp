@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void refreshKeepsRecordAndSort();
     void gridFollowsRecordSet();
     void columnsFitEveryRow();
+    void aCutTextShowsWhole();
     void exportWritesTextCells();
     void exportOfEmptyGridDoesNothing();
     void exportTellsWhenNothingOpensTheFile();
@@ -81,7 +84,8 @@ void TestGridRoutines::init()
         VALUES (1, 2, 'Борисов', 4510), (2, 1, 'Андреева', NULL), (3, 3, 'Волков', 6000))"_s));
     m_model = std::make_unique<RecordSetModel>(PayerColumns);
     m_model->recordSet().setKeyFields({u"T1_ID"_s});
-    QVERIFY(m_model->open(m_t->db(), u"SELECT T1_ID, NumT1, Name1, SquareTotal FROM SvedPotreb_T1"_s));
+    QVERIFY(
+        m_model->open(m_t->db(), u"SELECT T1_ID, NumT1, Name1, SquareTotal FROM SvedPotreb_T1"_s));
     m_grid = std::make_unique<DataGrid>();
     m_grid->setRecordModel(m_model.get());
     m_opened.clear();
@@ -167,7 +171,8 @@ void TestGridRoutines::columnsFitEveryRow()
 {
     // Far below the first screen a payer has a long surname and a large area: the columns
     // are as wide as they are, not as the first rows.
-    QVERIFY(m_t->exec(uR"(WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 400)
+    QVERIFY(
+        m_t->exec(uR"(WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 400)
         INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, SquareTotal)
         SELECT i, i, 'Ли', 100 FROM n)"_s));
     m_grid->resize(600, 200);
@@ -193,6 +198,24 @@ void TestGridRoutines::columnsFitEveryRow()
     QCOMPARE(m_grid->columnWidth(1), shortNames);
 }
 
+void TestGridRoutines::aCutTextShowsWhole()
+{
+    // A column the operator made narrow cuts a name: pointing at it shows the whole.
+    m_grid->resize(600, 200);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    m_grid->horizontalHeader()->resizeSection(1, 30);
+    const QModelIndex name = m_model->index(0, 1);
+    QCOMPARE(m_grid->cutText(name), name.data().toString());
+    const QPoint at = m_grid->visualRect(name).center();
+    QHelpEvent help(QEvent::ToolTip, at, m_grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(m_grid->viewport(), &help);
+    QCOMPARE(QToolTip::text(), name.data().toString());
+    // A text that fits needs none.
+    m_grid->horizontalHeader()->resizeSection(1, 300);
+    QCOMPARE(m_grid->cutText(name), QString());
+}
+
 void TestGridRoutines::exportWritesTextCells()
 {
     FakeDialogs dialogs;
@@ -213,11 +236,13 @@ void TestGridRoutines::exportWritesTextCells()
     for (auto it = si.globalMatch(strings); it.hasNext();)
         shared << it.next().captured(1);
     QMap<QString, QString> cells; // "B3" -> text
-    static const QRegularExpression cell(u"<c r=\"([A-Z]+[0-9]+)\"([^>]*?)(?:/>|>(?:<v>([0-9]+)</v>)?</c>)"_s);
+    static const QRegularExpression cell(
+        u"<c r=\"([A-Z]+[0-9]+)\"([^>]*?)(?:/>|>(?:<v>([0-9]+)</v>)?</c>)"_s);
     for (auto it = cell.globalMatch(sheet); it.hasNext();) {
         const auto m = it.next();
         QVERIFY2(m.captured(2).contains(u"s=\""_s), "every cell carries the text format");
-        cells.insert(m.captured(1), m.captured(3).isEmpty() ? QString() : shared.value(m.captured(3).toInt()));
+        cells.insert(m.captured(1),
+                     m.captured(3).isEmpty() ? QString() : shared.value(m.captured(3).toInt()));
     }
     QVERIFY(!cells.contains(u"A1"_s)); // the first sheet row stays empty
     QCOMPARE(cells.value(u"A2"_s), u"№"_s);
