@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,7 +86,21 @@ TSpravServices_Form::TSpravServices_Form(Database& db, QWidget* parent)
     ServiceAll_DBG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     Service_DBG->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     refreshProvided();
-    resize(1000, 560);
+    // As wide as the longest service name needs in both lists, where the screen has the
+    // room: the catalogue's names run long ("Обслуживание автоматической противопожарной
+    // ..."). What still does not fit shows whole as a tooltip.
+    int widest = 0;
+    for (const RecordSetModel* model : {m_available, m_provided}) {
+        const int column = model == m_available ? 2 : 1;
+        for (int row = 0; row < model->rowCount(); ++row)
+            widest =
+                qMax(widest,
+                     fontMetrics().horizontalAdvance(model->index(row, column).data().toString()));
+    }
+    int width = 2 * (widest + 150) + 80;
+    if (const QScreen* screen = this->screen())
+        width = qMin(width, screen->availableGeometry().width() - 40);
+    resize(qMax(1000, width), 560);
     setFixedSize(size());
 
     connect(ServiceAll_DBG, &DataGrid::doubleClickedAnywhere, this,
