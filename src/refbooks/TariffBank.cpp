@@ -10,19 +10,113 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
-TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent)
+namespace {
+
+const QString NoTariffTip =
+    u"Услуга оказывается организацией, а ставки/тарифа на этот месяц в справочнике нет."_s;
+
+/// The list of the bank: a service the organisation provides without a tariff in the
+/// month would look like one it does not provide, so its row is tinted and its amount
+/// says "нет".
+class TariffListModel final : public RecordSetModel
+{
+public:
+    using RecordSetModel::RecordSetModel;
+
+    bool lacksTariff(int row) const
+    {
+        const RecordSet& rows = recordSet();
+        return rows.value(row, u"Opt").toInt() == 1 && rows.value(row, u"SummaT").isNull();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || !lacksTariff(index.row()))
+            return RecordSetModel::data(index, role);
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column(index.column()).field == u"SummaT")
+                return u"нет"_s;
+            break;
+        case Qt::BackgroundRole:
+            return QColor(255, 214, 214);
+        case Qt::ForegroundRole:
+            return QColor(Qt::black);
+        case Qt::ToolTipRole:
+            return NoTariffTip;
+        }
+        return RecordSetModel::data(index, role);
+    }
+};
+
+/// Shows a cell's whole text as its tooltip when the cell shows it cut, and the row's own
+/// tooltip beneath it.
+class CutTextTips final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStringList lines;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (isCut(view, option, index, text))
+            lines << text;
+        const QString own = index.data(Qt::ToolTipRole).toString();
+        if (!own.isEmpty())
+            lines << own;
+        if (lines.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), lines.join(u'\n'), view->viewport(),
+                           view->visualRect(index));
+        return true;
+    }
+
+private:
+    bool isCut(const QAbstractItemView* view, const QStyleOptionViewItem& option,
+               const QModelIndex& index, const QString& text) const
+    {
+        if (text.isEmpty())
+            return false;
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle* style = view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view)
+                               .adjusted(margin, 0, -margin, 0);
+        const QFontMetrics metrics(item.font);
+        if (!(item.features & QStyleOptionViewItem::WrapText))
+            return metrics.horizontalAdvance(text) > room.width();
+        const QRect needed =
+            metrics.boundingRect(room, Qt::TextWordWrap | int(item.displayAlignment), text);
+        return needed.height() > room.height() || needed.width() > room.width();
+    }
+};
+
+} // namespace
+
+TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent, const QDate& month)
     : QDialog(parent)
     , m_db(db)
-    , m_model(new RecordSetModel(
+    , m_model(new TariffListModel(
           {{u"ServiceID"_s, u"Код"_s, Format::Display::Plain, Qt::AlignCenter},
            {u"ServiceName"_s, u"Наименование услуги"_s},
            {u"ServiceWideName"_s, u"Варианты услуги"_s},
@@ -39,22 +133,28 @@ TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent)
 
     Month_CB = new QComboBox(this);
     Month_CB->setObjectName(u"Month_CB"_s);
-    for (int month = 1; month <= 12; ++month)
-        Month_CB->addItem(Format::monthName(month));
+    for (int number = 1; number <= 12; ++number)
+        Month_CB->addItem(Format::monthName(number));
     Year_RxSE = new QSpinBox(this);
     Year_RxSE->setObjectName(u"Year_RxSE"_s);
     Year_RxSE->setRange(2000, 2100);
     // The year turns with its arrows; it is not typed.
     if (auto* yearEdit = Year_RxSE->findChild<QLineEdit*>())
         yearEdit->setReadOnly(true);
-    const QDate today = QDate::currentDate();
-    Month_CB->setCurrentIndex(today.month() - 1);
-    Year_RxSE->setValue(qBound(2000, today.year(), 2100));
+    // The month of the statement being prepared: the tariffs a recalculation will take.
+    const QDate shown = month.isValid() ? month : QDate::currentDate();
+    Month_CB->setCurrentIndex(shown.month() - 1);
+    Year_RxSE->setValue(qBound(2000, shown.year(), 2100));
 
     Tariff_DBG = new DataGrid(this);
     Tariff_DBG->setObjectName(u"Tariff_DBG"_s);
+    Tariff_DBG->setItemDelegate(new CutTextTips(Tariff_DBG));
+    Tariff_DBG->setWordWrap(true);
     ColServices_Label = new QLabel(u"0"_s, this);
     ColServices_Label->setObjectName(u"ColServices_Label"_s);
+    NoTariff_Label = new QLabel(this);
+    NoTariff_Label->setObjectName(u"NoTariff_Label"_s);
+    NoTariff_Label->setToolTip(NoTariffTip);
     TariffEdit_BBtn = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                                       u" Все тарифы для выбранной  услуги"_s, this);
     TariffEdit_BBtn->setObjectName(u"TariffEdit_BBtn"_s);
@@ -69,6 +169,8 @@ TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(u"всего услуг в справочнике:"_s, this));
     bottom->addWidget(ColServices_Label);
+    bottom->addSpacing(24);
+    bottom->addWidget(NoTariff_Label);
     bottom->addStretch();
     bottom->addWidget(TariffEdit_BBtn);
     auto* layout = new QVBoxLayout(this);
@@ -80,9 +182,16 @@ TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent)
     readList();
     m_model->setSort(u"ServiceID ASC"_s);
     Tariff_DBG->setRecordModel(m_model);
+    // The names of services and of their variants take the room the other columns leave,
+    // on two lines where one is not enough.
     Tariff_DBG->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    resize(1180, 600);
-    setFixedSize(size());
+    Tariff_DBG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    const auto fitRows = [this] {
+        Tariff_DBG->resizeRowsToContents();
+    };
+    connect(m_model, &RecordSetModel::rowsReplaced, Tariff_DBG, fitRows);
+    connect(Tariff_DBG->horizontalHeader(), &QHeaderView::sectionResized, Tariff_DBG, fitRows);
+    resize(1260, 600);
 
     connect(Month_CB, &QComboBox::currentIndexChanged, this, &TTariffBank_Form::readList);
     connect(Year_RxSE, &QSpinBox::valueChanged, this, &TTariffBank_Form::readList);
@@ -94,6 +203,17 @@ TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent)
 QDate TTariffBank_Form::shownMonth() const
 {
     return QDate(Year_RxSE->value(), Month_CB->currentIndex() + 1, 1);
+}
+
+int TTariffBank_Form::servicesWithoutTariff() const
+{
+    const auto* list = static_cast<const TariffListModel*>(m_model);
+    int count = 0;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->lacksTariff(row))
+            ++count;
+    }
+    return count;
 }
 
 void TTariffBank_Form::readList()
@@ -110,6 +230,24 @@ void TTariffBank_Form::readList()
     if (!current.isEmpty())
         Tariff_DBG->locate(current);
     ColServices_Label->setText(QString::number(m_model->rowCount()));
+    const int lacking = servicesWithoutTariff();
+    NoTariff_Label->setText(u"выделены услуги организации без ставки/тарифа на этот месяц: "_s +
+                            QString::number(lacking));
+    NoTariff_Label->setVisible(lacking > 0);
+}
+
+void TTariffBank_Form::keyPressEvent(QKeyEvent* event)
+{
+    // Enter opens the current row from the list, as a double click does, and presses the
+    // button that has the focus; the window has no default command.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (focusWidget() == Tariff_DBG || focusWidget() == TariffEdit_BBtn)
+            TariffEdit_BBtnClick();
+        else if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TTariffBank_Form::TariffEdit_BBtnClick()

@@ -13,17 +13,26 @@ class QSpinBox;
 class RecordSetModel;
 
 /// "Ставки/Тарифы на услуги ": every service variant of the catalogue with the tariff in
-/// force in the month chosen, and from there the periods of one variant.
+/// force in the month chosen, and from there the periods of one variant. A service the
+/// organisation provides that has no tariff in the month is marked.
 class TTariffBank_Form : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TTariffBank_Form(Database& db, QWidget* parent = nullptr);
+    /// Opens on `month` (the accounting month of the statement); on the current month
+    /// when it is not given.
+    explicit TTariffBank_Form(Database& db, QWidget* parent = nullptr,
+                              const QDate& month = QDate());
 
     /// The first day of the month shown.
     QDate shownMonth() const;
+    /// How many services the organisation provides lack a tariff in the month shown.
+    int servicesWithoutTariff() const;
     void TariffEdit_BBtnClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void readList();
@@ -34,5 +43,6 @@ private:
     QSpinBox* Year_RxSE;
     DataGrid* Tariff_DBG;
     QLabel* ColServices_Label;
+    QLabel* NoTariff_Label;
     QPushButton* TariffEdit_BBtn;
 };

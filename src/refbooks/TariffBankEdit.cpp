@@ -127,7 +127,8 @@ TTariffBankEdit_Form::TTariffBankEdit_Form(Database& db, int serviceTotalId,
     const auto button = [this](const char* name, QStyle::StandardPixmap icon, const QString& text) {
         auto* b = new QPushButton(style()->standardIcon(icon), text, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+        // Enter on a button that has the focus presses that button, not Save.
+        b->setAutoDefault(true);
         return b;
     };
     Edit_BBtn = button("Edit_BBtn", QStyle::SP_FileDialogDetailedView, u" Изменить"_s);
@@ -182,9 +183,16 @@ void TTariffBankEdit_Form::showPeriods(int current)
 
 bool TTariffBankEdit_Form::eventFilter(QObject* watched, QEvent* event)
 {
-    // A key typed in the periods counts as a change: closing then asks before it drops.
     if (watched == TrEdit_DBG && event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Enter in the periods opens the current one, as a double click does; it must not
+        // reach Save.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Edit_BBtnClick();
+            return true;
+        }
+        // A key typed in the periods counts as a change: closing then asks before it drops.
+        const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint())
             m_changed = true;
     }

@@ -158,7 +158,10 @@ bool TTariffBankEditDetail_Form::storePeriod()
         return false;
     }
     const QDate start = firstOfMonth(Date_DE->date());
-    if (m_adding && RefBooks::startTaken(m_periods, start)) {
+    // Two periods of one start would leave one that never answers a lookup, and the month
+    // after it without the tariff meant for it: a changed period may keep its own month
+    // but not take another's.
+    if (RefBooks::startTaken(m_periods, start, m_adding ? -1 : m_current)) {
         m_changed = false;
         Dialogs::current().error(u"Недопустимая дата."_s);
         return false;

@@ -26,7 +26,7 @@ QString tariffListSql()
 {
     return uR"(SELECT ss.ServiceID, ss.ServiceName,
               ss.ServiceWideID, ss.ServiceWideName,
-              ss.ServiceTotalID,
+              ss.ServiceTotalID, ss.Opt,
               sd.Dimension,
               tb.SummaT,
               tb.DateStart, tb.DateEnd

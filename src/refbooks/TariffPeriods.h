@@ -25,8 +25,8 @@ struct TariffPeriod
     QString dimension; ///< the unit shown beside the period
 };
 
-/// Every catalogue row once, with the tariff in force on :DATE_1 (= :DATE_2), filled
-/// only for the services the organisation provides.
+/// Every catalogue row once, with its mark Opt and the tariff in force on :DATE_1
+/// (= :DATE_2), filled only for the services the organisation provides.
 QString tariffListSql();
 
 /// The periods of a variant, latest first; nothing, with `error`, when they cannot be read.

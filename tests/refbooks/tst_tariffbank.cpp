@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -62,11 +63,17 @@ private Q_SLOTS:
     void failedSaveLeavesTheBank();
 
     void listShowsTheTariffOfTheMonth();
+    void listMarksProvidedServicesWithoutTariff();
+    void listShowsNamesWholeOrInTooltips();
     void periodWindowTakesTheFirstOfTheMonth();
-    void addingInATakenMonthIsRefused();
+    void takenMonthIsRefused_data();
+    void takenMonthIsRefused();
+    void wrongAmountIsRefused();
     void editWindowSavesAndAsksOnClose();
     void keyboard_data();
     void keyboard();
+    void enterPressesTheFocusedControl_data();
+    void enterPressesTheFocusedControl();
 
 private:
     template <typename T> static T* child(QWidget* window, const char* name)
@@ -230,6 +237,95 @@ void TestTariffBank::listShowsTheTariffOfTheMonth()
     QCOMPARE(rows.value(rows.currentRow(), u"ServiceTotalID").toInt(), Variant);
 }
 
+void TestTariffBank::listMarksProvidedServicesWithoutTariff()
+{
+    // The list opens on the month it is given (the statement's), not on today's.
+    TTariffBank_Form list(m_t->db(), nullptr, QDate(2023, 12, 1));
+    QCOMPARE(list.shownMonth(), QDate(2023, 12, 1));
+    auto* grid = child<DataGrid>(&list, "Tariff_DBG");
+    auto* label = child<QLabel>(&list, "NoTariff_Label");
+    const int amount = 3;
+    QCOMPARE(grid->recordModel()->column(amount).field, u"SummaT"_s);
+    const auto cell = [&](int variant, int role) {
+        return grid->model()->index(grid->recordModel()->rowOfKey({variant}), amount).data(role);
+    };
+    const auto lacking = [&](const QString& month) {
+        return m_t
+            ->scalar(
+                u"SELECT COUNT(*) FROM Sprav_Services ss WHERE ss.Opt = 1 AND NOT EXISTS "
+                "(SELECT 1 FROM TariffBank tb WHERE tb.ServiceTotalID = ss.ServiceTotalID "
+                "AND tb.DateStart <= '%1' AND (tb.DateEnd IS NULL OR tb.DateEnd > '%1'))"_s.arg(
+                    month))
+            .toInt();
+    };
+    const int provided =
+        m_t->scalar(u"SELECT COUNT(*) FROM Sprav_Services WHERE Opt = 1"_s).toInt();
+    QVERIFY(m_t->scalar(u"SELECT Opt FROM Sprav_Services WHERE ServiceTotalID = %1"_s.arg(Variant))
+                .toInt() == 0);
+    // Before the bank begins, every provided service is marked, and only those.
+    QCOMPARE(lacking(u"2023-12-01"_s), provided);
+    QCOMPARE(list.servicesWithoutTariff(), provided);
+    QCOMPARE(cell(1, Qt::DisplayRole).toString(), u"нет"_s);
+    QVERIFY(cell(1, Qt::BackgroundRole).isValid());
+    QVERIFY(!cell(1, Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(cell(Variant, Qt::DisplayRole).toString(), QString());
+    QVERIFY(!cell(Variant, Qt::BackgroundRole).isValid());
+    QVERIFY(!label->isHidden());
+    QVERIFY2(label->text().endsWith(u": "_s + QString::number(provided)),
+             qPrintable(label->text()));
+    // A month of the bank: only a provided service without a period then is marked.
+    QVERIFY(
+        m_t->exec(u"UPDATE Sprav_Services SET Opt = 1 WHERE ServiceTotalID = %1"_s.arg(Variant)));
+    child<QSpinBox>(&list, "Year_RxSE")->setValue(2024);
+    QCOMPARE(list.shownMonth(), QDate(2024, 12, 1));
+    const int marked = lacking(u"2024-12-01"_s);
+    QVERIFY(marked >= 1);
+    QCOMPARE(list.servicesWithoutTariff(), marked);
+    QCOMPARE(cell(Variant, Qt::DisplayRole).toString(), u"нет"_s);
+    QVERIFY(cell(1, Qt::DisplayRole).toString() != u"нет"_s);
+    QVERIFY(!cell(1, Qt::BackgroundRole).isValid());
+}
+
+void TestTariffBank::listShowsNamesWholeOrInTooltips()
+{
+    TTariffBank_Form list(m_t->db(), nullptr, QDate(2026, 12, 1));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto* grid = child<DataGrid>(&list, "Tariff_DBG");
+    const RecordSet& rows = grid->recordModel()->recordSet();
+    // The longest service name is shown whole: its row grows to the lines it needs.
+    int longest = 0;
+    for (int row = 1; row < rows.rowCount(); ++row) {
+        if (rows.value(row, u"ServiceName").toString().size() >
+            rows.value(longest, u"ServiceName").toString().size())
+            longest = row;
+    }
+    const QModelIndex name = grid->model()->index(longest, 1);
+    const QRect cellRect = grid->visualRect(name);
+    const QRect needed = grid->fontMetrics().boundingRect(cellRect.adjusted(4, 0, -4, 0),
+                                                          Qt::TextWordWrap, name.data().toString());
+    QVERIFY2(needed.height() <= cellRect.height(),
+             qPrintable(u"%1 for %2"_s.arg(cellRect.height()).arg(needed.height())));
+    QVERIFY(grid->columnWidth(1) > 300);
+
+    // A text cut short by a narrowed column shows whole as the tooltip; a whole one shows none.
+    const auto tipAt = [&](const QModelIndex& index) {
+        grid->scrollTo(index);
+        const QPoint at = grid->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return text;
+    };
+    const QModelIndex unit = grid->model()->index(0, 4);
+    QVERIFY(!unit.data().toString().isEmpty());
+    QCOMPARE(tipAt(unit), QString());
+    grid->setColumnWidth(4, 12);
+    QCOMPARE(tipAt(unit), unit.data().toString());
+    list.hide();
+}
+
 void TestTariffBank::periodWindowTakesTheFirstOfTheMonth()
 {
     QList<TariffPeriod> periods = {period({2023, 1, 1}, 1000)};
@@ -250,26 +346,63 @@ void TestTariffBank::periodWindowTakesTheFirstOfTheMonth()
     QCOMPARE(periods.first().edited, QDate::currentDate());
 }
 
-void TestTariffBank::addingInATakenMonthIsRefused()
+void TestTariffBank::takenMonthIsRefused_data()
 {
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<int>("current"); // the period changed, or the one a new one starts from
+    QTest::addColumn<QDate>("chosen");
+    QTest::addColumn<QString>("chain"); // afterwards; empty when refused
+
+    // Periods 01.07.2023 (index 0) and 01.01.2023 (index 1).
+    QTest::newRow("added into a taken month") << true << 0 << QDate(2023, 1, 20) << QString();
+    QTest::newRow("added into a free month") << true << 0 << QDate(2023, 4, 1)
+                                             << u"01.07.2023-… 01.04.2023-30.06.2023 "
+                                                "01.01.2023-31.03.2023"_s;
+    // Moving the older period onto the newer one's month would leave two of one start: the
+    // lower never answers, and the months before it lose their tariff.
+    QTest::newRow("older changed onto the newer one's month")
+        << false << 1 << QDate(2023, 7, 1) << QString();
+    QTest::newRow("newer changed onto the older one's month")
+        << false << 0 << QDate(2023, 1, 1) << QString();
+    QTest::newRow("changed within its own month")
+        << false << 1 << QDate(2023, 1, 25) << u"01.07.2023-… 01.01.2023-30.06.2023"_s;
+    QTest::newRow("changed into a free month")
+        << false << 1 << QDate(2023, 3, 1) << u"01.07.2023-… 01.03.2023-30.06.2023"_s;
+}
+
+void TestTariffBank::takenMonthIsRefused()
+{
+    QFETCH(bool, adding);
+    QFETCH(int, current);
+    QFETCH(QDate, chosen);
+    QFETCH(QString, chain);
     QList<TariffPeriod> periods = {period({2023, 7, 1}, 2000), period({2023, 1, 1}, 1000)};
     rebuildChain(periods);
-    {
-        TTariffBankEditDetail_Form window(m_t->db(), Variant, {}, {}, periods, 0, true);
-        child<QDateEdit>(&window, "Date_DE")->setDate(QDate(2023, 1, 20));
-        QVERIFY(!window.Save_BBtnClick());
+    const QString before = endsOf(periods);
+    TTariffBankEditDetail_Form window(m_t->db(), Variant, {}, {}, periods, current, adding);
+    child<QDateEdit>(&window, "Date_DE")->setDate(chosen);
+    typeText(child<QLineEdit>(&window, "Summa_ME"), u"5"_s);
+    QCOMPARE(window.Save_BBtnClick(), !chain.isEmpty());
+    if (chain.isEmpty()) {
         QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error), QStringList{u"Недопустимая дата."_s});
-        QCOMPARE(periods.size(), 2);
-        // An amount that is no number is refused too.
-        child<QLineEdit>(&window, "Summa_ME")->setText(u"1,2,3"_s);
-        QVERIFY(!window.Save_BBtnClick());
-        QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error).last(), u"Ошибочная сумма."_s);
+        QCOMPARE(endsOf(periods), before);
+        // The refusal drops the typed change: closing does not ask to save it again.
+        window.reject();
+        QVERIFY(m_dialogs->texts(FakeDialogs::Kind::Question).isEmpty());
+    } else {
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QCOMPARE(endsOf(periods), chain);
     }
-    // Changing a period into a taken month is allowed: the earlier one then never answers.
-    TTariffBankEditDetail_Form change(m_t->db(), Variant, {}, {}, periods, 0, false);
-    child<QDateEdit>(&change, "Date_DE")->setDate(QDate(2023, 1, 1));
-    QVERIFY(change.Save_BBtnClick());
-    QCOMPARE(periods.size(), 2);
+}
+
+void TestTariffBank::wrongAmountIsRefused()
+{
+    QList<TariffPeriod> periods = {period({2023, 1, 1}, 1000)};
+    TTariffBankEditDetail_Form window(m_t->db(), Variant, {}, {}, periods, 0, true);
+    child<QLineEdit>(&window, "Summa_ME")->setText(u"1,2,3"_s);
+    QVERIFY(!window.Save_BBtnClick());
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error), QStringList{u"Ошибочная сумма."_s});
+    QCOMPARE(periods.size(), 1);
 }
 
 void TestTariffBank::editWindowSavesAndAsksOnClose()
@@ -349,6 +482,74 @@ void TestTariffBank::keyboard()
     if (key == Qt::Key_Tab)
         QVERIFY(!grid->hasFocus());
     edit.hide();
+}
+
+void TestTariffBank::enterPressesTheFocusedControl_data()
+{
+    QTest::addColumn<QString>("window");  // "list" or "periods"
+    QTest::addColumn<QString>("focus");   // the control Enter is pressed in
+    QTest::addColumn<QString>("outcome"); // what Enter did
+
+    // Enter on a button presses it, in a list opens the row: never Save of the window.
+    QTest::newRow("periods: Add") << u"periods"_s << u"Add_BBtn"_s << u"period window"_s;
+    QTest::newRow("periods: Edit") << u"periods"_s << u"Edit_BBtn"_s << u"period window"_s;
+    QTest::newRow("periods: Delete") << u"periods"_s << u"Delete_BBtn"_s << u"question"_s;
+    QTest::newRow("periods: the grid") << u"periods"_s << u"TrEdit_DBG"_s << u"period window"_s;
+    QTest::newRow("periods: Save") << u"periods"_s << u"Save_BBtn"_s << u"saved"_s;
+    QTest::newRow("list: the grid") << u"list"_s << u"Tariff_DBG"_s << u"periods window"_s;
+    QTest::newRow("list: the button") << u"list"_s << u"TariffEdit_BBtn"_s << u"periods window"_s;
+    QTest::newRow("list: the month") << u"list"_s << u"Month_CB"_s << u"nothing"_s;
+}
+
+void TestTariffBank::enterPressesTheFocusedControl()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    QFETCH(QString, outcome);
+    QVERIFY(
+        replacePeriods(m_t->db(), Variant, {period({2023, 1, 1}, 1000), period({2024, 1, 1}, 1100)})
+            .ok);
+    const QString before = stored(Variant);
+    std::unique_ptr<QDialog> form;
+    if (window == u"list") {
+        auto list = std::make_unique<TTariffBank_Form>(m_t->db(), nullptr, QDate(2024, 6, 1));
+        QVERIFY(child<DataGrid>(list.get(), "Tariff_DBG")->locate({Variant}));
+        form = std::move(list);
+    } else {
+        form = std::make_unique<TTariffBankEdit_Form>(m_t->db(), Variant, u"Услуга"_s, QString(),
+                                                      u"кв.м"_s);
+    }
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QString opened;
+    if (outcome == u"period window")
+        whenModal<TTariffBankEditDetail_Form>([&](TTariffBankEditDetail_Form* w) {
+            opened = outcome;
+            w->reject();
+        });
+    if (outcome == u"periods window")
+        whenModal<TTariffBankEdit_Form>([&](TTariffBankEdit_Form* w) {
+            opened = outcome;
+            w->reject();
+        });
+    m_dialogs->answers << false;
+    auto* control = child<QWidget>(form.get(), focus.toLatin1().constData());
+    control->setFocus();
+    QVERIFY(control->hasFocus());
+    QTest::keyClick(control, Qt::Key_Return);
+
+    if (outcome == u"question")
+        QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question),
+                 QStringList{u"Выбранная строка, содержащая сведения по тарифу, будет удалена.\r\n"
+                             "Вы уверены?"_s});
+    else if (outcome.endsWith(u"window"))
+        QCOMPARE(opened, outcome);
+    else
+        QVERIFY(m_dialogs->messages.isEmpty());
+    // Only Save closes the periods, and it writes them; nothing else did.
+    QCOMPARE(form->isVisible(), outcome != u"saved");
+    QCOMPARE(stored(Variant), before);
+    form->hide();
 }
 
 QTEST_MAIN(TestTariffBank)
