@@ -8,11 +8,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -111,8 +112,18 @@ TPereschet_Form::TPereschet_Form(Database& db, const QDate& period, QWidget* par
         new QLabel(u"В справочнике отсутствуют ставки/тарифы для следующих услуг:"_s, this);
     SearchNULLTariff_Label->setObjectName(u"SearchNULLTariff_Label"_s);
     SearchNULLTariff_Label->setEnabled(false);
-    SearchNULLTariff_RxDBG = new QListWidget(this);
+    SearchNULLTariff_RxDBG = new QTableWidget(0, 1, this);
     SearchNULLTariff_RxDBG->setObjectName(u"SearchNULLTariff_RxDBG"_s);
+    SearchNULLTariff_RxDBG->setHorizontalHeaderLabels({u"Наименование услуги"_s});
+    SearchNULLTariff_RxDBG->horizontalHeader()->setStretchLastSection(true);
+    SearchNULLTariff_RxDBG->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft |
+                                                                    Qt::AlignVCenter);
+    SearchNULLTariff_RxDBG->verticalHeader()->hide();
+    SearchNULLTariff_RxDBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SearchNULLTariff_RxDBG->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SearchNULLTariff_RxDBG->setSelectionMode(QAbstractItemView::SingleSelection);
+    SearchNULLTariff_RxDBG->setTabKeyNavigation(false);
+    SearchNULLTariff_RxDBG->setWordWrap(true);
     SearchNULLTariff_RxDBG->setEnabled(false);
     layout->addWidget(SearchNULLTariff_Label);
     layout->addWidget(SearchNULLTariff_RxDBG, 1);
@@ -145,13 +156,32 @@ void TPereschet_Form::Pereschet_BBtnClick()
         return;
     }
     if (!missing.isEmpty()) {
-        SearchNULLTariff_RxDBG->clear();
-        SearchNULLTariff_RxDBG->addItems(missing);
+        SearchNULLTariff_RxDBG->setRowCount(int(missing.size()));
+        for (int row = 0; row < missing.size(); ++row) {
+            auto* item = new QTableWidgetItem(missing.at(row));
+            item->setToolTip(missing.at(row));
+            SearchNULLTariff_RxDBG->setItem(row, 0, item);
+        }
+        SearchNULLTariff_RxDBG->resizeRowsToContents();
         SearchNULLTariff_Label->setEnabled(true);
         SearchNULLTariff_RxDBG->setEnabled(true);
         Dialogs::current().error(Bulk::missingTariffsMessage());
         return;
     }
+    // Charges of no service variant would silently get tariff and sums 0: the operator
+    // sees which and may stop to complete the payers' lock and stove types first.
+    QList<Bulk::UnpricedCharges> unpriced;
+    {
+        WaitCursor wait;
+        unpriced = Bulk::unpricedCharges(m_db, &error);
+    }
+    if (!error.isEmpty()) {
+        Dialogs::current().error(u"Ошибка чтения данных.\r\n"_s + error);
+        return;
+    }
+    if (!unpriced.isEmpty() &&
+        !Dialogs::current().question(Bulk::unpricedChargesQuestion(unpriced), Dialogs::Button::No))
+        return;
     if (!Dialogs::current().question(
             u"ВНИМАНИЕ!\r\n\r\nПересчет будет произведен по всем лицевым счетам в соответствии "
             u"со\r\n"
@@ -173,6 +203,8 @@ void TPereschet_Form::Pereschet_BBtnClick()
     ProgressBar->setValue(0);
     Pereschet_BBtn->setEnabled(true);
     setRunning(false);
+    if (result.charges > 0 || result.payers > 0)
+        Q_EMIT statementChanged();
     switch (result.outcome) {
     case Bulk::RecalculationResult::Outcome::NoCharges:
         Dialogs::current().notice(result.message);

@@ -52,7 +52,8 @@ qint64 unitsAt(const Decimal& value, int scale)
 
 } // namespace
 
-QStringList missingTariffs(Database& db, const QDate& period, QString* error)
+QStringList missingTariffs(Database& db, const QDate& period, QString* error,
+                           const QVariant& serviceId)
 {
     Query query(
         db, u"SELECT DISTINCT ss.ServiceName || IIF(ss.ServiceWideName IS NULL, '', ' (' || "
@@ -60,10 +61,12 @@ QStringList missingTariffs(Database& db, const QDate& period, QString* error)
             "FROM SvedNach_T2 t2\n"
             "LEFT JOIN SvedPotreb_T1 t1 ON t1.T1_ID = t2.T1_ID\n"
             "JOIN Sprav_Services ss ON ss.ServiceID = t2.ServiceID AND ss.ServiceWideID = "_s +
-                variantOfCharge() + u"\nWHERE "_s + tariffOfCharge() + u" IS NULL\nORDER BY 1"_s);
+                variantOfCharge() + u"\nWHERE "_s + tariffOfCharge() +
+                u" IS NULL\nAND (:SERVICEID IS NULL OR t2.ServiceID = :SERVICEID)\nORDER BY 1"_s);
     const QString day = period.toString(Qt::ISODate);
     query.bind(u":DATE_1"_s, day);
     query.bind(u":DATE_2"_s, day);
+    query.bind(u":SERVICEID"_s, serviceId.isNull() ? QVariant() : QVariant(serviceId.toInt()));
     QStringList names;
     if (!query.exec()) {
         if (error)
@@ -80,6 +83,98 @@ QString missingTariffsMessage()
     return u"В файле есть услуги, на которые в справочнике отсутствуют\r\n"
            "ставки/тарифы за указанный период.\r\n"
            "Необходимо дополнить справочные данные и повторить операцию."_s;
+}
+
+QList<UnpricedCharges> unpricedCharges(Database& db, QString* error, const QVariant& serviceId)
+{
+    // Kind: 0 a service priced by its variant 0 (or a code the catalogue does not have), 1
+    // by the payer's lock type, 2 by its stove type.
+    Query query(db, uR"(SELECT g.ServiceID, g.Kind, g.TypeID, g.Charges,
+(SELECT MIN(s.ServiceName) FROM Sprav_Services s WHERE s.ServiceID = g.ServiceID),
+CASE g.Kind
+  WHEN 1 THEN (SELECT l.TypeLockName FROM Sprav_TypeLock l WHERE l.TypeLockID = g.TypeID)
+  WHEN 2 THEN (SELECT st.TypeStoveName FROM Sprav_TypeStove st WHERE st.TypeStoveID = g.TypeID)
+END
+FROM (SELECT c.ServiceID, c.Kind,
+             CASE c.Kind WHEN 1 THEN c.LockID WHEN 2 THEN c.StoveID END AS TypeID,
+             COUNT(*) AS Charges
+      FROM (SELECT t2.ServiceID,
+                   CASE WHEN NOT EXISTS (SELECT 1 FROM Sprav_Services k
+                                         WHERE k.ServiceID = t2.ServiceID) THEN 0
+                        WHEN t2.ServiceID = 10 THEN 1
+                        WHEN t2.ServiceID IN (20, 27, 154, 155, 156, 157, 158) THEN 2
+                        ELSE 0 END AS Kind,
+                   t1.TypeLockID AS LockID, t1.TypeStoveID AS StoveID
+            FROM SvedNach_T2 t2
+            LEFT JOIN SvedPotreb_T1 t1 ON t1.T1_ID = t2.T1_ID
+            WHERE NOT EXISTS (SELECT 1 FROM Sprav_Services ss
+                              WHERE ss.ServiceID = t2.ServiceID AND ss.ServiceWideID = )"_s +
+                        variantOfCharge() + uR"()
+            AND (:SERVICEID IS NULL OR t2.ServiceID = :SERVICEID)) c
+      GROUP BY c.ServiceID, c.Kind, TypeID) g
+ORDER BY g.ServiceID, g.Kind, g.TypeID)"_s);
+    query.bind(u":SERVICEID"_s, serviceId.isNull() ? QVariant() : QVariant(serviceId.toInt()));
+    QList<UnpricedCharges> groups;
+    if (!query.exec()) {
+        if (error)
+            *error = query.errorText();
+        return groups;
+    }
+    while (query.next()) {
+        UnpricedCharges group;
+        group.serviceId = query.value(0);
+        const int kind = query.value(1).toInt();
+        group.variant = kind == 1   ? UnpricedCharges::Variant::Lock
+                        : kind == 2 ? UnpricedCharges::Variant::Stove
+                                    : UnpricedCharges::Variant::None;
+        group.typeId = query.value(2);
+        group.charges = query.value(3).toLongLong();
+        group.serviceName = query.value(4).toString();
+        group.typeName = query.value(5).toString();
+        groups.append(group);
+    }
+    return groups;
+}
+
+QString unpricedChargesLine(const UnpricedCharges& group)
+{
+    QString line;
+    if (group.serviceId.isNull())
+        line = u"Код услуги не указан"_s;
+    else if (group.serviceName.isEmpty())
+        line = group.serviceId.toString() + u". (нет в справочнике услуг)"_s;
+    else
+        line = group.serviceId.toString() + u". "_s + group.serviceName;
+    if (group.variant != UnpricedCharges::Variant::None) {
+        line += group.variant == UnpricedCharges::Variant::Lock ? u", тип запирающего устройства"_s
+                                                                : u", тип плиты"_s;
+        if (group.typeId.isNull())
+            line += u" не указан"_s;
+        else if (!group.typeName.isEmpty())
+            line += u" «"_s + group.typeName + u'»';
+        else
+            line += u' ' + group.typeId.toString() + u" (нет в справочнике)"_s;
+    }
+    return line + u" — начислений: "_s + QString::number(group.charges);
+}
+
+QString unpricedChargesQuestion(const QList<UnpricedCharges>& groups)
+{
+    // A long list would not fit a message box: its head tells what is wrong.
+    constexpr qsizetype Shown = 12;
+    QStringList lines;
+    for (qsizetype i = 0; i < groups.size() && i < Shown; ++i)
+        lines << unpricedChargesLine(groups.at(i));
+    if (groups.size() > Shown) {
+        qint64 rest = 0;
+        for (qsizetype i = Shown; i < groups.size(); ++i)
+            rest += groups.at(i).charges;
+        lines << u"и другие — начислений: "_s + QString::number(rest);
+    }
+    return u"Для следующих начислений в справочнике услуг нет услуги или ее варианта:\r\n\r\n"_s +
+           lines.join(u"\r\n"_s) +
+           u"\r\n\r\nСтавка/тариф и суммы начисленной платы по ним будут поставлены "
+           "равными 0.\r\nПродолжить?"_s;
 }
 
 ChargeSums recalculatedSums(const Decimal& tariff, const Decimal& volume, const Decimal& oldSumma,

@@ -3,8 +3,10 @@
 #include "Decimal.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Database;
 
@@ -32,10 +34,44 @@ public:
 
 /// The services of the statement's charges whose variant has no tariff in force in the
 /// period, as "Name (variant)"; a charge of a lock device for a payer without a lock
-/// type has no variant and is not listed. Empty with `error` set when the read failed.
-QStringList missingTariffs(Database& db, const QDate& period, QString* error = nullptr);
+/// type has no variant and is not listed (see unpricedCharges). Of `serviceId` only when
+/// it is given. Empty with `error` set when the read failed.
+QStringList missingTariffs(Database& db, const QDate& period, QString* error = nullptr,
+                           const QVariant& serviceId = QVariant());
 /// What the operator is told when missingTariffs() lists any service.
 QString missingTariffsMessage();
+
+/// Charges of one service and one variant key that belong to no catalogue row, so that
+/// the recalculation gives them tariff and sums 0: a lock device of a payer without a
+/// lock type (or of one the catalogue does not know), gas or electricity of a payer
+/// whose stove type is missing or unknown to the catalogue, a service code the catalogue
+/// does not have.
+struct UnpricedCharges
+{
+    enum class Variant
+    {
+        None,  ///< the service code is not in the catalogue
+        Lock,  ///< by the payer's lock type
+        Stove, ///< by the payer's stove type
+    };
+    QVariant serviceId;  ///< null for a charge without a code
+    QString serviceName; ///< empty when the catalogue does not have the code
+    Variant variant = Variant::None;
+    QVariant typeId;  ///< the payer's lock or stove type; null when it has none
+    QString typeName; ///< its name in the classifier; empty when unknown
+    qint64 charges = 0;
+};
+
+/// The charges the recalculation would price 0 for want of a catalogue row, by service
+/// and variant key, in code order; of `serviceId` only when it is given. Empty with `error`
+/// set when the read failed.
+QList<UnpricedCharges> unpricedCharges(Database& db, QString* error = nullptr,
+                                       const QVariant& serviceId = QVariant());
+/// One group as the operator reads it: "10. Запирающее устройство, тип запирающего
+/// устройства «Нет» — начислений: 3".
+QString unpricedChargesLine(const UnpricedCharges& group);
+/// The question before charges are priced 0: what, and whether to go on.
+QString unpricedChargesQuestion(const QList<UnpricedCharges>& groups);
 
 struct RecalculationResult
 {

@@ -17,9 +17,14 @@ namespace {
 const QString ChangeFailed = u"Ошибка изменения данных."_s;
 const QString ChargeLine = u"\r\nНомер строки файла со сведениями о начислениях "_s;
 
-ReplacementResult failed(const QString& message)
+ReplacementResult failed(const QString& message, qint64 changed = 0)
 {
-    return {false, message, false};
+    return {false, message, false, changed};
+}
+
+ReplacementResult succeeded(qint64 changed)
+{
+    return {true, {}, false, changed};
 }
 
 /// The code as the operators know it from the lists: a blank in place of the sign of a
@@ -36,9 +41,13 @@ ReplacementResult inTransaction(Database& db, const QString& failureMessage, Wor
     Transaction transaction(db);
     if (!transaction.isActive())
         return failed(failureMessage);
-    const ReplacementResult result = work();
-    if (!transaction.commit() && result.ok)
-        return failed(failureMessage);
+    ReplacementResult result = work();
+    if (!transaction.commit()) {
+        // Rolled back: nothing of it stays.
+        if (result.ok)
+            result = failed(failureMessage);
+        result.changed = 0;
+    }
     return result;
 }
 
@@ -50,16 +59,18 @@ ReplacementResult single(Database& db, const QString& failureMessage, const QStr
         Query query(db, sql);
         for (const auto& [name, value] : values)
             query.bind(name, value);
-        return query.exec() ? ReplacementResult{} : failed(failureMessage);
+        return query.exec() ? succeeded(query.rowsAffected()) : failed(failureMessage);
     });
 }
 
-ReplacementResult recounted(Database& db, const QDate& period, RecalculationListener& listener)
+/// The payers recounted after `changed` charges were written.
+ReplacementResult recounted(Database& db, const QDate& period, RecalculationListener& listener,
+                            qint64 changed)
 {
     const RecalculationResult payers = recountPayers(db, period, listener);
     if (payers.outcome == RecalculationResult::Outcome::Failed)
-        return failed(payers.message);
-    return {};
+        return failed(payers.message, changed + payers.payers);
+    return succeeded(changed + payers.payers);
 }
 
 } // namespace
@@ -163,6 +174,7 @@ SummaWOBenefit = :SSWOB,
 SummaFullReg = :SSR,
 SummaWOBenefitReg = :SSWOBR
 WHERE T1_ID = :T1_ID)"_s);
+        qint64 written = 0;
         for (const Totals& row : rows) {
             update.bind(u":SS"_s, row.ss);
             update.bind(u":SSWOB"_s, row.sswob);
@@ -170,9 +182,10 @@ WHERE T1_ID = :T1_ID)"_s);
             update.bind(u":SSWOBR"_s, row.sswobr);
             update.bind(u":T1_ID"_s, row.t1);
             if (!update.exec())
-                return failed(ChangeFailed);
+                return failed(ChangeFailed, written);
+            written += update.rowsAffected();
         }
-        return ReplacementResult{};
+        return succeeded(written);
     });
 }
 
@@ -214,7 +227,7 @@ ReplacementResult deleteService(Database& db, int serviceId, const QDate& period
         remove.bind(u":ServiceID"_s, serviceId);
         if (!remove.exec())
             return failed(message);
-        return recounted(db, period, listener);
+        return recounted(db, period, listener, remove.rowsAffected());
     });
 }
 
@@ -276,6 +289,7 @@ AND T2_ID = :T2_ID
 AND ServiceID = :SERVICEID)"_s);
         listener.phaseStarted(RecalculationListener::Phase::Charges, charges.size());
         qint64 done = 0;
+        qint64 written = 0;
         for (const Charge& charge : charges) {
             const ChargeSums sums =
                 recalculatedSums(charge.tariff, charge.volume, charge.summa, charge.woBenefit);
@@ -288,10 +302,11 @@ AND ServiceID = :SERVICEID)"_s);
             update.bind(u":T2_ID"_s, charge.t2);
             update.bind(u":SERVICEID"_s, serviceId);
             if (!update.exec())
-                return failed(ChangeFailed + ChargeLine + charge.numT2.toString());
+                return failed(ChangeFailed + ChargeLine + charge.numT2.toString(), written);
+            written += update.rowsAffected();
             listener.recordDone(++done);
         }
-        return recounted(db, period, listener);
+        return recounted(db, period, listener, written);
     });
 }
 
@@ -328,15 +343,17 @@ OR
                          u":T1_ID\nAND T2_ID = :T2_ID"_s);
         listener.phaseStarted(RecalculationListener::Phase::Charges, charges.size());
         qint64 done = 0;
+        qint64 written = 0;
         for (const Charge& charge : charges) {
             update.bind(u":TypeNachID"_s, charge.typeNach);
             update.bind(u":T1_ID"_s, charge.t1);
             update.bind(u":T2_ID"_s, charge.t2);
             if (!update.exec())
-                return failed(message + ChargeLine + charge.numT2.toString());
+                return failed(message + ChargeLine + charge.numT2.toString(), written);
+            written += update.rowsAffected();
             listener.recordDone(++done);
         }
-        return ReplacementResult{};
+        return succeeded(written);
     });
 }
 

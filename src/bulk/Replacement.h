@@ -20,6 +20,9 @@ struct ReplacementResult
     QString message;
     /// Nothing to work on ("Отсутствуют сведения о начислениях."): not a failure.
     bool nothingToDo = false;
+    /// Records written (inserted, changed or deleted), also by an operation that failed
+    /// after them: what the lists showing the statement must read again.
+    qint64 changed = 0;
 };
 
 /// Lists of the window, key first and the text shown second.

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -59,6 +60,8 @@ QPushButton* runButton(QWidget* parent, const char* name)
     auto* button = new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogApplyButton),
                                    u" Выполнить"_s, parent);
     button->setObjectName(QString::fromLatin1(name));
+    // No button stands in for the others: Enter presses the focused one (keyPressEvent).
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -87,28 +90,49 @@ bool serviceChosen(const LookupComboBox* box)
     return key.isValid() && !key.isNull();
 }
 
-/// Steps 3 to 6 of every operation: the question, the hourglass with the button
-/// disabled, the work, and its outcome.
-void runOperation(QPushButton* button, bool disableButton, const QString& question,
-                  const QString& success, const std::function<Bulk::ReplacementResult()>& work)
+/// An operation that takes its value from a list does nothing while the list is empty.
+bool listEmpty(const LookupComboBox* box)
+{
+    return box->count() == 0;
+}
+
+} // namespace
+
+void TZamena_Form::runOperation(QPushButton* button, const QString& question,
+                                const QString& success,
+                                const std::function<Bulk::ReplacementResult()>& work)
 {
     if (!question.isEmpty() && !Dialogs::current().question(question, Dialogs::Button::No))
         return;
     Bulk::ReplacementResult result;
     {
         WaitCursor wait;
-        if (disableButton)
-            button->setEnabled(false);
+        button->setEnabled(false);
         result = work();
     }
     button->setEnabled(true);
+    announce(result);
     if (result.ok)
         Dialogs::current().notice(success);
     else
         Dialogs::current().error(result.message);
 }
 
-} // namespace
+void TZamena_Form::announce(const Bulk::ReplacementResult& result)
+{
+    if (result.changed > 0)
+        Q_EMIT statementChanged();
+}
+
+void TZamena_Form::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 TZamena_Form::TZamena_Form(Database& db, const QDate& period, QWidget* parent)
     : QDialog(parent)
@@ -258,11 +282,12 @@ void TZamena_Form::reloadServices()
 
 void TZamena_Form::T1DezVlad_BBtnClick()
 {
-    if (!Bulk::hasPayers(m_db))
+    // Without organisations there is nothing to give: the payers keep theirs.
+    if (!Bulk::hasPayers(m_db) || listEmpty(DezVlad_RxDBLC))
         return;
     const QVariant organisation = DezVlad_RxDBLC->keyValue();
     const bool onlyEmpty = DezVlad_CB->isChecked();
-    runOperation(T1DezVlad_BBtn, true,
+    runOperation(T1DezVlad_BBtn,
                  u"Будет изменена организация - владелец жилого фонда.\r\nВы уверены?"_s,
                  u"Замена произведена."_s,
                  [&] { return Bulk::setOwnerOrganisation(m_db, organisation, onlyEmpty); });
@@ -273,7 +298,7 @@ void TZamena_Form::T1HouseBTI_BBtnClick()
     if (!Bulk::hasPayers(m_db))
         return;
     const bool onlyEmpty = HouseBTI_CB->isChecked();
-    runOperation(T1HouseBTI_BBtn, true,
+    runOperation(T1HouseBTI_BBtn,
                  u"Будет поставлен код БТИ дома в соответствии с информацией,\r\n"
                  "содержащейся в справочнике домов.\r\nВы уверены?"_s,
                  u"Замена кода БТИ произведена."_s,
@@ -284,7 +309,7 @@ void TZamena_Form::T1TotalSum_BBtnClick()
 {
     if (!Bulk::hasPayers(m_db))
         return;
-    runOperation(T1TotalSum_BBtn, true,
+    runOperation(T1TotalSum_BBtn,
                  u"Будут поставлены общие суммы в соответствии\r\nс суммами по услугам.\r\n"
                  "Вы уверены?"_s,
                  u"Пересчет сумм произведен."_s, [&] { return Bulk::setPayerTotals(m_db); });
@@ -292,14 +317,14 @@ void TZamena_Form::T1TotalSum_BBtnClick()
 
 void TZamena_Form::T2ServiceAdd_BBtnClick()
 {
-    if (!Bulk::hasPayers(m_db))
+    if (!Bulk::hasPayers(m_db) || listEmpty(ServiceAdd_RxDBLC))
         return;
     if (!serviceChosen(ServiceAdd_RxDBLC)) {
         Dialogs::current().error(u"Выберите услугу."_s);
         return;
     }
     const int service = ServiceAdd_RxDBLC->keyValue().toInt();
-    runOperation(T2ServiceAdd_BBtn, true, u"Будет добавлена выбранная услуга.\r\nПродолжить?"_s,
+    runOperation(T2ServiceAdd_BBtn, u"Будет добавлена выбранная услуга.\r\nПродолжить?"_s,
                  u"Добавление услуги произведено."_s, [&] {
                      const Bulk::ReplacementResult result = Bulk::addService(m_db, service);
                      reloadServices();
@@ -309,7 +334,8 @@ void TZamena_Form::T2ServiceAdd_BBtnClick()
 
 void TZamena_Form::T2ServiceChange_BBtnClick()
 {
-    if (!Bulk::hasPayers(m_db))
+    if (!Bulk::hasPayers(m_db) || listEmpty(ServiceChangeIN_RxDBLC) ||
+        listEmpty(ServiceChangeOUT_RxDBLC))
         return;
     if (!serviceChosen(ServiceChangeIN_RxDBLC) || !serviceChosen(ServiceChangeOUT_RxDBLC)) {
         Dialogs::current().error(u"Выберите услугу."_s);
@@ -317,7 +343,7 @@ void TZamena_Form::T2ServiceChange_BBtnClick()
     }
     const int from = ServiceChangeIN_RxDBLC->keyValue().toInt();
     const int to = ServiceChangeOUT_RxDBLC->keyValue().toInt();
-    runOperation(T2ServiceChange_BBtn, true, u"Будет заменена услуга.\r\nПродолжить?"_s,
+    runOperation(T2ServiceChange_BBtn, u"Будет заменена услуга.\r\nПродолжить?"_s,
                  u"Замена услуги произведена."_s, [&] {
                      const Bulk::ReplacementResult result = Bulk::replaceService(m_db, from, to);
                      reloadServices();
@@ -327,14 +353,14 @@ void TZamena_Form::T2ServiceChange_BBtnClick()
 
 void TZamena_Form::T2ServiceDel_BBtnClick()
 {
-    if (!Bulk::hasPayers(m_db))
+    if (!Bulk::hasPayers(m_db) || listEmpty(ServiceDel_RxDBLC))
         return;
     if (!serviceChosen(ServiceDel_RxDBLC)) {
         Dialogs::current().error(u"Выберите услугу."_s);
         return;
     }
     const int service = ServiceDel_RxDBLC->keyValue().toInt();
-    runOperation(T2ServiceDel_BBtn, true, u"Будет удалена выбранная услуга.\r\nВы уверены?"_s,
+    runOperation(T2ServiceDel_BBtn, u"Будет удалена выбранная услуга.\r\nВы уверены?"_s,
                  u"Удаление услуги произведено."_s, [&] {
                      KeepPainted painted;
                      const Bulk::ReplacementResult result =
@@ -346,7 +372,7 @@ void TZamena_Form::T2ServiceDel_BBtnClick()
 
 void TZamena_Form::T2SumService_BBtnClick()
 {
-    if (!Bulk::hasPayers(m_db))
+    if (!Bulk::hasPayers(m_db) || listEmpty(SumService_RxDBLC))
         return;
     if (!serviceChosen(SumService_RxDBLC)) {
         Dialogs::current().error(u"Выберите услугу."_s);
@@ -354,12 +380,39 @@ void TZamena_Form::T2SumService_BBtnClick()
     }
     const int service = SumService_RxDBLC->keyValue().toInt();
     const bool tariffInForce = Tariff_CB->isChecked();
+    if (tariffInForce) {
+        // As the whole recalculation: no charge is priced 0 for a tariff the bank lacks, and
+        // none for a variant the catalogue lacks unless the operator agrees.
+        QString error;
+        QStringList missing;
+        QList<Bulk::UnpricedCharges> unpriced;
+        {
+            WaitCursor wait;
+            missing = Bulk::missingTariffs(m_db, m_period, &error, service);
+            if (error.isEmpty())
+                unpriced = Bulk::unpricedCharges(m_db, &error, service);
+        }
+        if (!error.isEmpty()) {
+            Dialogs::current().error(u"Ошибка чтения данных.\r\n"_s + error);
+            return;
+        }
+        if (!missing.isEmpty()) {
+            Dialogs::current().error(Bulk::missingTariffsMessage() + u"\r\n\r\n"_s +
+                                     missing.join(u"\r\n"_s));
+            return;
+        }
+        if (!unpriced.isEmpty() &&
+            !Dialogs::current().question(Bulk::unpricedChargesQuestion(unpriced),
+                                         Dialogs::Button::No))
+            return;
+    }
     Bulk::ReplacementResult result;
     {
         WaitCursor wait;
         KeepPainted painted;
         result = Bulk::calculateService(m_db, service, m_period, tariffInForce, painted);
     }
+    announce(result);
     if (result.nothingToDo) {
         Dialogs::current().warning(result.message);
         accept();
@@ -378,8 +431,7 @@ void TZamena_Form::T2TypeNach_BBtnClick()
     if (!TypeNachNULL_CB->isChecked() && !TypeNach_CB->isChecked())
         return;
     const bool onlyEmpty = TypeNachNULL_CB->isChecked();
-    runOperation(T2TypeNach_BBtn, true,
-                 u"Будет поставлен признак вида начислений.\r\nВы уверены?"_s,
+    runOperation(T2TypeNach_BBtn, u"Будет поставлен признак вида начислений.\r\nВы уверены?"_s,
                  u"Изменение признака начислений произведено."_s, [&] {
                      KeepPainted painted;
                      return Bulk::setChargeTypes(m_db, onlyEmpty, painted);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Replacement.h"
+
 #include <QDate>
 #include <QDialog>
+
+#include <functional>
 
 class Database;
 class LookupComboBox;
@@ -9,7 +13,8 @@ class QCheckBox;
 class QPushButton;
 
 /// "Замена / Добавление / Удаление данных": changes one kind of value in every payer or
-/// every charge of the statement at once.
+/// every charge of the statement at once. The window has no default command: Enter presses
+/// the button that has the focus and nothing else.
 class TZamena_Form : public QDialog
 {
     Q_OBJECT
@@ -26,8 +31,22 @@ public:
     void T2SumService_BBtnClick();
     void T2TypeNach_BBtnClick();
 
+Q_SIGNALS:
+    /// An operation wrote payers or charges (all of it or, failing, a part): the lists
+    /// that show them are to be read again. Not emitted by one that changed nothing.
+    void statementChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void reloadServices();
+    /// The question (none when empty), the hourglass with `button` disabled, `work`, the
+    /// lists told of what it wrote, and its outcome.
+    void runOperation(QPushButton* button, const QString& question, const QString& success,
+                      const std::function<Bulk::ReplacementResult()>& work);
+    /// Tells the lists when `result` wrote anything.
+    void announce(const Bulk::ReplacementResult& result);
 
     Database& m_db;
     QDate m_period;

@@ -49,6 +49,12 @@ bool RecordEditor::runSave()
 void RecordEditor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A button that has the focus is what Enter presses: the operator went to it.
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button != m_saveButton && button->isEnabled()) {
+            button->click();
+            return;
+        }
         // Leaving the box first lets it format its number, as moving the focus does.
         if (m_saveButton)
             m_saveButton->setFocus(Qt::OtherFocusReason);
@@ -60,7 +66,8 @@ void RecordEditor::keyPressEvent(QKeyEvent* event)
 
 void RecordEditor::showEvent(QShowEvent* event)
 {
-    // Buttons must not take Enter for themselves: Enter saves wherever the focus is.
+    // No button is the default one: Enter saves from wherever the focus is but a button,
+    // which Enter presses (keyPressEvent).
     const auto buttons = findChildren<QPushButton*>();
     for (QPushButton* button : buttons) {
         button->setAutoDefault(false);

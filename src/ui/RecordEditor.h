@@ -6,7 +6,8 @@
 class QAbstractButton;
 
 /// What every record editor shares: a "changed" flag set by the operator's edits; Enter
-/// anywhere moves to the Save button and saves; a refused save keeps the window open;
+/// anywhere but on a button moves to the Save button and saves (on a button Enter presses
+/// that button); a refused save keeps the window open;
 /// closing with unsaved changes asks whether to save them, then closes whatever the
 /// answer; and a hook that runs on every close.
 class RecordEditor : public QDialog

@@ -5,8 +5,10 @@
 #include "Recalculation.h"
 #include "TestDatabase.h"
 
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
@@ -68,9 +70,13 @@ private Q_SLOTS:
     void sums();
     void variantsAndTariffs();
     void missingTariffsChangeNothing();
+    void unpricedChargesAreNamed();
+    void unpricedChargesAreAskedAbout_data();
+    void unpricedChargesAreAskedAbout();
     void payersGetTheirTotalsAndThePeriod();
     void failureKeepsWhatWasDone_data();
     void failureKeepsWhatWasDone();
+    void window_data();
     void window();
     void demoStatementStaysFitForExport();
 
@@ -102,7 +108,7 @@ bool TestRecalculation::payer(int t1, int typeLock, int typeStove)
         u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, TypeLockID, TypeStoveID, Mes, SummaFull) "
         "VALUES (%1, %1, %2, %3, '2020-01-01', 99999)"_s.arg(t1)
             .arg(typeLock < 0 ? u"NULL"_s : QString::number(typeLock))
-            .arg(typeStove));
+            .arg(typeStove < 0 ? u"NULL"_s : QString::number(typeStove)));
 }
 
 bool TestRecalculation::charge(int t1, int t2, int serviceId, qint64 volume, qint64 summa,
@@ -234,12 +240,104 @@ void TestRecalculation::missingTariffsChangeNothing()
     // The window lists them, says why and changes nothing.
     TPereschet_Form window(m_t->db(), Period);
     window.Pereschet_BBtnClick();
-    auto* list = window.findChild<QListWidget*>(u"SearchNULLTariff_RxDBG"_s);
+    auto* list = window.findChild<QTableWidget*>(u"SearchNULLTariff_RxDBG"_s);
     QVERIFY(list->isEnabled());
-    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), u"Наименование услуги"_s);
+    QVERIFY(!list->horizontalHeader()->isHidden());
+    QCOMPARE(list->item(0, 0)->text(), missing.first());
     QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error).size(), 1);
     QVERIFY(m_dialogs->texts(FakeDialogs::Kind::Question).isEmpty());
     QCOMPARE(sumsOf(1, 1), u" 20000 15000  "_s);
+}
+
+void TestRecalculation::unpricedChargesAreNamed()
+{
+    // Payer 1: no lock type, stove 1; payer 2: lock type 0, no stove type; payer 3: lock
+    // type 7 and stove type 9, which neither the catalogue nor the classifiers know.
+    QVERIFY(payer(1, -1, 1));
+    QVERIFY(payer(2, 0, -1));
+    QVERIFY(payer(3, 7, 9));
+    QVERIFY(charge(1, 1, 10, 1000, 100, 100));
+    QVERIFY(charge(1, 2, 20, 1000, 100, 100)); // priced: stove variant 1
+    QVERIFY(charge(1, 3, 999, 1000, 100, 100));
+    QVERIFY(charge(2, 1, 10, 1000, 100, 100));
+    QVERIFY(charge(2, 2, 154, 1000, 100, 100));
+    QVERIFY(charge(2, 3, 1, 1000, 100, 100)); // priced: variant 0
+    QVERIFY(charge(3, 1, 10, 1000, 100, 100));
+    QVERIFY(charge(3, 2, 27, 1000, 100, 100));
+    QVERIFY(charge(3, 3, 999, 1000, 100, 100));
+    QVERIFY(m_t->exec(u"UPDATE SvedNach_T2 SET ServiceID = NULL WHERE T1_ID = 3 AND T2_ID = 3"_s));
+    const auto name = [&](int serviceId) {
+        return m_t
+            ->scalar(u"SELECT MIN(ServiceName) FROM Sprav_Services WHERE ServiceID = %1"_s.arg(
+                serviceId))
+            .toString();
+    };
+    QString error;
+    QStringList lines;
+    for (const UnpricedCharges& group : unpricedCharges(m_t->db(), &error))
+        lines << unpricedChargesLine(group);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(lines,
+             (QStringList{
+                 u"Код услуги не указан — начислений: 1"_s,
+                 u"10. %1, тип запирающего устройства не указан — начислений: 1"_s.arg(name(10)),
+                 u"10. %1, тип запирающего устройства «Нет» — начислений: 1"_s.arg(name(10)),
+                 u"10. %1, тип запирающего устройства 7 (нет в справочнике) — начислений: 1"_s.arg(
+                     name(10)),
+                 u"27. %1, тип плиты 9 (нет в справочнике) — начислений: 1"_s.arg(name(27)),
+                 u"154. %1, тип плиты не указан — начислений: 1"_s.arg(name(154)),
+                 u"999. (нет в справочнике услуг) — начислений: 1"_s,
+             }));
+    // Of one service only, as the one-service calculation asks.
+    const QList<UnpricedCharges> locks = unpricedCharges(m_t->db(), &error, 10);
+    QCOMPARE(locks.size(), 3);
+    qint64 charges = 0;
+    for (const UnpricedCharges& group : locks)
+        charges += group.charges;
+    QCOMPARE(charges, 3);
+    // These are exactly the charges the recalculation prices 0.
+    Silent silent;
+    QCOMPARE(recalculate(m_t->db(), Period, silent).outcome, RecalculationResult::Outcome::Done);
+    QCOMPARE(m_t->scalar(u"SELECT COUNT(*) FROM SvedNach_T2 WHERE Tariff = 0"_s).toInt(), 7);
+    QCOMPARE(sumsOf(3, 3), u"0 0 0 0 0"_s);
+}
+
+void TestRecalculation::unpricedChargesAreAskedAbout_data()
+{
+    QTest::addColumn<QList<bool>>("answers"); // to the questions asked, in order
+    QTest::addColumn<bool>("recalculated");
+    QTest::newRow("no") << QList<bool>{false} << false;
+    QTest::newRow("yes, then no") << QList<bool>{true, false} << false;
+    QTest::newRow("yes, then yes") << QList<bool>{true, true} << true;
+}
+
+void TestRecalculation::unpricedChargesAreAskedAbout()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, recalculated);
+    QVERIFY(payer(1, 0, 1));
+    QVERIFY(payer(2, 0, 1));
+    QVERIFY(charge(1, 1, 1, 10000, 20000, 15000));
+    QVERIFY(charge(1, 2, 10, 1000, 500, 500)); // lock type 0: would be priced 0
+    QVERIFY(charge(2, 1, 10, 1000, 500, 500));
+    TPereschet_Form window(m_t->db(), Period);
+    window.show();
+    m_dialogs->answers = answers;
+    window.Pereschet_BBtnClick();
+    const QStringList questions = m_dialogs->texts(FakeDialogs::Kind::Question);
+    QCOMPARE(questions.size(), answers.size());
+    QVERIFY2(
+        questions.first().contains(u", тип запирающего устройства «Нет» — начислений: 2\r\n"_s),
+        qPrintable(questions.first()));
+    QVERIFY(questions.first().endsWith(u"будут поставлены равными 0.\r\nПродолжить?"_s));
+    QCOMPARE(m_dialogs->questionDefaults.first(), Dialogs::Button::No);
+    QCOMPARE(sumsOf(1, 2) == u"0 0 0 0 0"_s, recalculated);
+    QCOMPARE(sumsOf(1, 1) == u" 20000 15000  "_s, !recalculated);
+    // No to the charges priced 0 leaves the window open to look at them; No to the
+    // recalculation itself closes it.
+    QCOMPARE(window.isVisible(), answers == QList<bool>{false});
 }
 
 void TestRecalculation::payersGetTheirTotalsAndThePeriod()
@@ -324,23 +422,47 @@ void TestRecalculation::failureKeepsWhatWasDone()
     QVERIFY(!m_t->db().inTransaction());
 }
 
+void TestRecalculation::window_data()
+{
+    QTest::addColumn<bool>("yes");           // the answer to the confirmation
+    QTest::addColumn<QString>("refusal");    // a trigger that refuses a write; empty: none
+    QTest::addColumn<QString>("message");    // the message after the run; empty: none
+    QTest::addColumn<int>("changedSignals"); // statementChanged emitted
+
+    QTest::newRow("no") << false << QString() << QString() << 0;
+    QTest::newRow("yes") << true << QString() << u"Перерасчет произведен."_s << 1;
+    // The charges written before the payer refused stay: the lists must show them.
+    QTest::newRow("payer refused")
+        << true << u"BEFORE UPDATE ON SvedPotreb_T1"_s
+        << u"Ошибка изменения общей суммы.\r\nНомер строки файла со сведениями о потребителе "
+           "услуг 1"_s
+        << 1;
+    QTest::newRow("first charge refused")
+        << true << u"BEFORE UPDATE ON SvedNach_T2"_s
+        << u"Ошибка изменения данных.\r\nНомер строки файла со сведениями о начислениях 101"_s << 0;
+}
+
 void TestRecalculation::window()
 {
+    QFETCH(bool, yes);
+    QFETCH(QString, refusal);
+    QFETCH(QString, message);
+    QFETCH(int, changedSignals);
     QVERIFY(payer(1, 0, 1));
     QVERIFY(charge(1, 1, 1, 10000, 20000, 15000));
-    {
-        TPereschet_Form window(m_t->db(), Period);
-        m_dialogs->answers << false;
-        window.Pereschet_BBtnClick();
-        QCOMPARE(m_dialogs->questionDefaults, QList<Dialogs::Button>{Dialogs::Button::No});
-        QCOMPARE(sumsOf(1, 1), u" 20000 15000  "_s);
-    }
-    m_dialogs->clear();
+    if (!refusal.isEmpty())
+        QVERIFY(m_t->exec(u"CREATE TRIGGER refuse "_s + refusal +
+                          u" BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
     TPereschet_Form window(m_t->db(), Period);
-    m_dialogs->answers << true;
+    QSignalSpy changed(&window, &TPereschet_Form::statementChanged);
+    m_dialogs->answers << yes;
     window.Pereschet_BBtnClick();
-    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Notice), QStringList{u"Перерасчет произведен."_s});
-    QVERIFY(sumsOf(1, 1) != u" 20000 15000  "_s);
+    QCOMPARE(m_dialogs->questionDefaults, QList<Dialogs::Button>{Dialogs::Button::No});
+    QStringList said =
+        m_dialogs->texts(FakeDialogs::Kind::Notice) + m_dialogs->texts(FakeDialogs::Kind::Error);
+    QCOMPARE(said, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(changed.count(), changedSignals);
+    QCOMPARE(sumsOf(1, 1) != u" 20000 15000  "_s, yes && !refusal.contains(u"SvedNach_T2"));
 }
 
 void TestRecalculation::demoStatementStaysFitForExport()

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -70,6 +71,12 @@ private Q_SLOTS:
     void serviceMustBeChosen_data();
     void serviceMustBeChosen();
     void nothingWithoutPayers();
+    void nothingFromAnEmptyList_data();
+    void nothingFromAnEmptyList();
+    void calculationChecksTariffsFirst_data();
+    void calculationChecksTariffsFirst();
+    void listsAreToldOfEveryChange_data();
+    void listsAreToldOfEveryChange();
     void windowRunsAnOperation();
 
 private:
@@ -607,6 +614,169 @@ void TestReplacement::nothingWithoutPayers()
     for (QPushButton* button : window.findChildren<QPushButton*>())
         button->click();
     QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+void TestReplacement::nothingFromAnEmptyList_data()
+{
+    QTest::addColumn<QString>("emptied"); // what empties the operation's list
+    QTest::addColumn<QString>("button");
+    // Without organisations, every payer would lose its owner.
+    QTest::newRow("owner: no organisations") << u"DELETE FROM Sprav_Dez"_s << u"T1DezVlad_BBtn"_s;
+    QTest::newRow("add: no service provided")
+        << u"UPDATE Sprav_Services SET Opt = 0"_s << u"T2ServiceAdd_BBtn"_s;
+    QTest::newRow("replace: no service provided")
+        << u"UPDATE Sprav_Services SET Opt = 0"_s << u"T2ServiceChange_BBtn"_s;
+    QTest::newRow("replace: no charges")
+        << u"DELETE FROM SvedNach_T2"_s << u"T2ServiceChange_BBtn"_s;
+    QTest::newRow("delete: no charges") << u"DELETE FROM SvedNach_T2"_s << u"T2ServiceDel_BBtn"_s;
+    QTest::newRow("calculate: no charges")
+        << u"DELETE FROM SvedNach_T2"_s << u"T2SumService_BBtn"_s;
+}
+
+void TestReplacement::nothingFromAnEmptyList()
+{
+    QFETCH(QString, emptied);
+    QFETCH(QString, button);
+    QVERIFY(payer(1));
+    QVERIFY(payer(2));
+    QVERIFY(charge(1, 1, 1, 1));
+    QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET DezVladID = 7"_s));
+    QVERIFY(m_t->exec(emptied));
+    const QString before = charges();
+    TZamena_Form window(m_t->db(), Period);
+    QSignalSpy changed(&window, &TZamena_Form::statementChanged);
+    window.findChild<QCheckBox*>(u"DezVlad_CB"_s)->setChecked(false);
+    m_dialogs->answers << true << true;
+    window.findChild<QPushButton*>(button)->click();
+    QVERIFY2(m_dialogs->messages.isEmpty(), qPrintable(m_dialogs->messages.value(0).text));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(charges(), before);
+    QCOMPARE(m_t->scalar(u"SELECT COUNT(*) FROM SvedPotreb_T1 WHERE DezVladID = 7"_s).toInt(), 2);
+}
+
+void TestReplacement::calculationChecksTariffsFirst_data()
+{
+    QTest::addColumn<int>("service");
+    QTest::addColumn<bool>("tariffInForce");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QString>("message"); // the first message; its start
+    QTest::addColumn<bool>("calculated");
+
+    const QString missing = Bulk::missingTariffsMessage();
+    const QString unpriced = u"Для следующих начислений в справочнике услуг нет услуги"_s;
+    QTest::newRow("tariff missing") << 2 << true << QList<bool>() << missing << false;
+    // The charge's own tariff needs none of the bank.
+    QTest::newRow("tariff missing, own tariff")
+        << 2 << false << QList<bool>() << u"Расчет начисленной платы для услуги произведен."_s
+        << true;
+    QTest::newRow("no lock type, no") << 10 << true << QList<bool>{false} << unpriced << false;
+    QTest::newRow("no lock type, yes") << 10 << true << QList<bool>{true} << unpriced << true;
+    QTest::newRow("priced") << 1 << true << QList<bool>()
+                            << u"Расчет начисленной платы для услуги произведен."_s << true;
+}
+
+void TestReplacement::calculationChecksTariffsFirst()
+{
+    QFETCH(int, service);
+    QFETCH(bool, tariffInForce);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QString, message);
+    QFETCH(bool, calculated);
+    QVERIFY(payer(1)); // lock type 0: a lock device of it has no variant
+    QVERIFY(charge(1, 1, 1, 1));
+    QVERIFY(charge(1, 2, 2, 2, 2000));
+    QVERIFY(charge(1, 3, 3, 10));
+    QVERIFY(m_t->exec(u"DELETE FROM TariffBank WHERE ServiceTotalID IN (SELECT ServiceTotalID "
+                      "FROM Sprav_Services WHERE ServiceID = 2)"_s));
+    const QString before = charges();
+    TZamena_Form window(m_t->db(), Period);
+    window.show();
+    window.findChild<LookupComboBox*>(u"SumService_RxDBLC"_s)->setKeyValue(service);
+    window.findChild<QCheckBox*>(u"Tariff_CB"_s)->setChecked(tariffInForce);
+    m_dialogs->answers = answers;
+    window.findChild<QPushButton*>(u"T2SumService_BBtn"_s)->click();
+    QVERIFY(!m_dialogs->messages.isEmpty());
+    QVERIFY2(m_dialogs->messages.first().text.startsWith(message),
+             qPrintable(m_dialogs->messages.first().text));
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question).size(), answers.size());
+    if (!answers.isEmpty())
+        QCOMPARE(m_dialogs->questionDefaults.first(), Dialogs::Button::No);
+    if (message == Bulk::missingTariffsMessage()) {
+        // The service lacking its tariff is named.
+        const QString name =
+            m_t->scalar(u"SELECT ServiceName FROM Sprav_Services WHERE ServiceID = 2"_s).toString();
+        QVERIFY(m_dialogs->messages.first().text.endsWith(u"\r\n"_s + name));
+    }
+    QCOMPARE(charges() != before, calculated);
+    QCOMPARE(totals(1) != u"99999 88888 77777 66666 2020-01-01"_s, calculated);
+    QVERIFY(window.isVisible());
+}
+
+void TestReplacement::listsAreToldOfEveryChange_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("before"); // a statement run on the fixture first
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("changedSignals");
+
+    QTest::newRow("owner") << u"T1DezVlad_BBtn"_s << QString() << true << 1;
+    QTest::newRow("owner, every payer has one")
+        << u"T1DezVlad_BBtn"_s << u"UPDATE SvedPotreb_T1 SET DezVladID = 7"_s << true << 0;
+    QTest::newRow("owner, no") << u"T1DezVlad_BBtn"_s << QString() << false << 0;
+    QTest::newRow("house code, no house in the book")
+        << u"T1HouseBTI_BBtn"_s << QString() << true << 0;
+    QTest::newRow("totals") << u"T1TotalSum_BBtn"_s << QString() << true << 1;
+    QTest::newRow("add") << u"T2ServiceAdd_BBtn"_s << QString() << true << 1;
+    QTest::newRow("add, every payer has it")
+        << u"T2ServiceAdd_BBtn"_s << u"UPDATE SvedNach_T2 SET ServiceID = 3"_s << true << 0;
+    QTest::newRow("replace") << u"T2ServiceChange_BBtn"_s << QString() << true << 1;
+    QTest::newRow("delete") << u"T2ServiceDel_BBtn"_s << QString() << true << 1;
+    QTest::newRow("calculate") << u"T2SumService_BBtn"_s << QString() << true << 1;
+    QTest::newRow("charge type") << u"T2TypeNach_BBtn"_s << QString() << true << 1;
+    // What was written before a refused record stays: the lists must show it.
+    QTest::newRow("charge type, second refused")
+        << u"T2TypeNach_BBtn"_s
+        << u"CREATE TRIGGER refuse BEFORE UPDATE ON SvedNach_T2 WHEN OLD.T1_ID = 2 "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
+        << true << 1;
+    QTest::newRow("charge type, first refused")
+        << u"T2TypeNach_BBtn"_s
+        << u"CREATE TRIGGER refuse BEFORE UPDATE ON SvedNach_T2 "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
+        << true << 0;
+}
+
+void TestReplacement::listsAreToldOfEveryChange()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, before);
+    QFETCH(bool, yes);
+    QFETCH(int, changedSignals);
+    QVERIFY(payer(1));
+    QVERIFY(payer(2));
+    QVERIFY(charge(1, 1, 1, 1, 1000, 500, 400));
+    QVERIFY(charge(2, 1, 2, 1, 1000, 500, 400));
+    if (!before.isEmpty())
+        QVERIFY(m_t->exec(before));
+    TZamena_Form window(m_t->db(), Period);
+    const QList<QPair<QString, int>> chosen{{u"ServiceAdd_RxDBLC"_s, 3},
+                                            {u"ServiceChangeIN_RxDBLC"_s, 1},
+                                            {u"ServiceChangeOUT_RxDBLC"_s, 2},
+                                            {u"ServiceDel_RxDBLC"_s, 1},
+                                            {u"SumService_RxDBLC"_s, 1}};
+    for (const auto& [name, service] : chosen)
+        window.findChild<LookupComboBox*>(name)->setKeyValue(service);
+    window.findChild<QCheckBox*>(u"TypeNach_CB"_s)->click();
+    // The lists are told before the operator reads the outcome.
+    int messagesWhenTold = -1;
+    QSignalSpy changed(&window, &TZamena_Form::statementChanged);
+    connect(&window, &TZamena_Form::statementChanged, this,
+            [&] { messagesWhenTold = int(m_dialogs->messages.size()); });
+    m_dialogs->answers << yes;
+    window.findChild<QPushButton*>(button)->click();
+    QCOMPARE(changed.count(), changedSignals);
+    if (changedSignals > 0)
+        QCOMPARE(messagesWhenTold, button == u"T2SumService_BBtn" ? 0 : 1);
 }
 
 void TestReplacement::windowRunsAnOperation()
