@@ -138,6 +138,7 @@ private Q_SLOTS:
     void actsWriteTheSixReports();
     void recalcGivesTheWindowsResult();
     void recalcRefusesMissingTariffs();
+    void recalcNamesChargesPricedZero();
     void outputsThatMustNotBeWritten_data();
     void outputsThatMustNotBeWritten();
     void aSymlinkAsTheOutputIsReplacedItself();
@@ -634,6 +635,23 @@ void TestOrbelonFiles::recalcRefusesMissingTariffs()
     QVERIFY2(result.err.contains(u"\n  Обращение с твердыми коммунальными отходами\n"_s),
              qPrintable(result.err));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestOrbelonFiles::recalcNamesChargesPricedZero()
+{
+    // Electricity has no catalogue row for gas stoves now: those charges get tariff and
+    // sums 0. With no one to ask, the tool names them and goes on; its files are new ones.
+    QVERIFY(m_db->exec(u"DELETE FROM Sprav_Services WHERE ServiceID = 27 AND ServiceWideID = 1"_s));
+    const QString folder = newFolder();
+    const RunResult result =
+        run(QStringList{u"recalc"_s} + demoFiles() +
+            QStringList{folder, u"--org"_s, u"117"_s, u"--period"_s, u"122026"_s});
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains(u"\n  27. Электроснабжение, тип плиты «Газовая» — начислений: "_s),
+             qPrintable(result.err));
+    QVERIFY(result.err.indexOf(u"нет услуги или ее варианта"_s) <
+            result.err.indexOf(u"Перерасчет произведен"_s));
+    QVERIFY(QFileInfo::exists(QDir(folder).filePath(DemoNames[1])));
 }
 
 void TestOrbelonFiles::cannotRun_data()

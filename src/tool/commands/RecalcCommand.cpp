@@ -55,6 +55,19 @@ int recalculate(Context& context, Database& db, const QDate& period)
         context.note(u"Пересчет не произведен, файлы не сформированы."_s);
         return Findings;
     }
+    // The window asks before it prices these 0; with no one to ask, they are named and the
+    // run goes on: the files are new ones, the statement read stays as it was.
+    const QList<Bulk::UnpricedCharges> unpriced = Bulk::unpricedCharges(db, &error);
+    if (!error.isEmpty()) {
+        context.note(u"Ошибка чтения данных.\r\n"_s + error);
+        return Failed;
+    }
+    if (!unpriced.isEmpty()) {
+        context.note(u"Для следующих начислений в справочнике услуг нет услуги или ее варианта, "
+                     "ставка/тариф и суммы по ним будут равны 0:"_s);
+        for (const Bulk::UnpricedCharges& group : unpriced)
+            context.note(u"  "_s + Bulk::unpricedChargesLine(group));
+    }
     RecalculationProgress progress(context);
     const Bulk::RecalculationResult result = Bulk::recalculate(db, period, progress);
     switch (result.outcome) {
@@ -83,6 +96,9 @@ Help recalcHelp()
            рабочей базы за период ММГГГГ, как окно "Пересчет", затем проверяет и
            записывает файлы, как convert. Если на какие-то услуги нет ставок/тарифов за
            период, они перечисляются, а пересчет и файлы не делаются (код 1).
+           Начисления без услуги или ее варианта в справочнике (нет типа запирающего
+           устройства или плиты, неизвестный код услуги) перечисляются и получают
+           ставку/тариф и суммы 0.
 )"_s};
 }
 
