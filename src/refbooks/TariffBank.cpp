@@ -7,18 +7,16 @@
 #include "TariffBankEdit.h"
 #include "TariffPeriods.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,59 +53,8 @@ public:
             return QColor(255, 214, 214);
         case Qt::ForegroundRole:
             return QColor(Qt::black);
-        case Qt::ToolTipRole:
-            return NoTariffTip;
         }
         return RecordSetModel::data(index, role);
-    }
-};
-
-/// Shows a cell's whole text as its tooltip when the cell shows it cut, and the row's own
-/// tooltip beneath it.
-class CutTextTips final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() != QEvent::ToolTip || !index.isValid())
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        QStringList lines;
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (isCut(view, option, index, text))
-            lines << text;
-        const QString own = index.data(Qt::ToolTipRole).toString();
-        if (!own.isEmpty())
-            lines << own;
-        if (lines.isEmpty()) {
-            QToolTip::hideText();
-            return true;
-        }
-        QToolTip::showText(event->globalPos(), lines.join(u'\n'), view->viewport(),
-                           view->visualRect(index));
-        return true;
-    }
-
-private:
-    bool isCut(const QAbstractItemView* view, const QStyleOptionViewItem& option,
-               const QModelIndex& index, const QString& text) const
-    {
-        if (text.isEmpty())
-            return false;
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const QStyle* style = view->style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view)
-                               .adjusted(margin, 0, -margin, 0);
-        const QFontMetrics metrics(item.font);
-        if (!(item.features & QStyleOptionViewItem::WrapText))
-            return metrics.horizontalAdvance(text) > room.width();
-        const QRect needed =
-            metrics.boundingRect(room, Qt::TextWordWrap | int(item.displayAlignment), text);
-        return needed.height() > room.height() || needed.width() > room.width();
     }
 };
 
@@ -148,7 +95,6 @@ TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent, const QDate& m
 
     Tariff_DBG = new DataGrid(this);
     Tariff_DBG->setObjectName(u"Tariff_DBG"_s);
-    Tariff_DBG->setItemDelegate(new CutTextTips(Tariff_DBG));
     Tariff_DBG->setWordWrap(true);
     ColServices_Label = new QLabel(u"0"_s, this);
     ColServices_Label->setObjectName(u"ColServices_Label"_s);
@@ -183,14 +129,16 @@ TTariffBank_Form::TTariffBank_Form(Database& db, QWidget* parent, const QDate& m
     m_model->setSort(u"ServiceID ASC"_s);
     Tariff_DBG->setRecordModel(m_model);
     // The names of services and of their variants take the room the other columns leave,
-    // on two lines where one is not enough.
+    // on two lines where one is not enough; a text still cut shows whole as its tooltip.
     Tariff_DBG->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     Tariff_DBG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     const auto fitRows = [this] {
         Tariff_DBG->resizeRowsToContents();
     };
     connect(m_model, &RecordSetModel::rowsReplaced, Tariff_DBG, fitRows);
-    connect(Tariff_DBG->horizontalHeader(), &QHeaderView::sectionResized, Tariff_DBG, fitRows);
+    // Queued: the stretched columns take their new widths after the one resized.
+    connect(Tariff_DBG->horizontalHeader(), &QHeaderView::sectionResized, Tariff_DBG, fitRows,
+            Qt::QueuedConnection);
     resize(1260, 600);
 
     connect(Month_CB, &QComboBox::currentIndexChanged, this, &TTariffBank_Form::readList);

@@ -267,7 +267,6 @@ void TestTariffBank::listMarksProvidedServicesWithoutTariff()
     QCOMPARE(list.servicesWithoutTariff(), provided);
     QCOMPARE(cell(1, Qt::DisplayRole).toString(), u"нет"_s);
     QVERIFY(cell(1, Qt::BackgroundRole).isValid());
-    QVERIFY(!cell(1, Qt::ToolTipRole).toString().isEmpty());
     QCOMPARE(cell(Variant, Qt::DisplayRole).toString(), QString());
     QVERIFY(!cell(Variant, Qt::BackgroundRole).isValid());
     QVERIFY(!label->isHidden());
