@@ -168,6 +168,10 @@ void TPereschet_Form::Pereschet_BBtnClick()
         Dialogs::current().error(Bulk::missingTariffsMessage());
         return;
     }
+    // A list from an earlier run would name services that have their tariffs now.
+    SearchNULLTariff_RxDBG->setRowCount(0);
+    SearchNULLTariff_Label->setEnabled(false);
+    SearchNULLTariff_RxDBG->setEnabled(false);
     // Charges of no service variant would silently get tariff and sums 0: the operator
     // sees which and may stop to complete the payers' lock and stove types first.
     QList<Bulk::UnpricedCharges> unpriced;

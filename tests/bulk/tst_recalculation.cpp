@@ -249,6 +249,16 @@ void TestRecalculation::missingTariffsChangeNothing()
     QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error).size(), 1);
     QVERIFY(m_dialogs->texts(FakeDialogs::Kind::Question).isEmpty());
     QCOMPARE(sumsOf(1, 1), u" 20000 15000  "_s);
+
+    // Once the tariffs are there, the list of an earlier run goes.
+    QVERIFY(m_t->exec(u"INSERT INTO TariffBank (ServiceTotalID, SummaT, DateStart) SELECT "
+                      "ServiceTotalID, 100, '2020-01-01' FROM Sprav_Services WHERE (ServiceID = 1 "
+                      "AND ServiceWideID = 0) OR (ServiceID = 20 AND ServiceWideID = 1)"_s));
+    m_dialogs->answers << false; // to the lock device priced 0
+    window.Pereschet_BBtnClick();
+    QCOMPARE(list->rowCount(), 0);
+    QVERIFY(!list->isEnabled());
+    QCOMPARE(sumsOf(1, 1), u" 20000 15000  "_s);
 }
 
 void TestRecalculation::unpricedChargesAreNamed()
