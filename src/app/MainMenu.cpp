@@ -117,7 +117,11 @@ void TMain_Form::buildMenu()
     opens(spravTypeOccupancy, static_cast<TSpravTypeOccupancy_Form*>(nullptr));
     opens(spravRelation, static_cast<TSpravRelation_Form*>(nullptr));
     opens(spravServices, static_cast<TSpravServices_Form*>(nullptr));
-    opens(spravTariff, static_cast<TTariffBank_Form*>(nullptr));
+    // The tariffs of the month being prepared, not of today's.
+    connect(spravTariff, &QAction::triggered, this, [this] {
+        TTariffBank_Form window(m_db, this, m_state.accountingPeriod);
+        window.exec();
+    });
     opens(spravHouses, static_cast<TSpravHousesBTI_Form*>(nullptr));
     connect(spravDez, &QAction::triggered, this, &TMain_Form::Sprav_DezClick);
     connect(spravStreet, &QAction::triggered, this, &TMain_Form::Sprav_StreetClick);
@@ -171,6 +175,8 @@ void TMain_Form::ReplaceClick()
     RememberListPositions();
     {
         TZamena_Form replacement(m_db, m_state.accountingPeriod, this);
+        // Each operation shows in the lists at once, while the window stays open for the next.
+        connect(&replacement, &TZamena_Form::statementChanged, this, &TMain_Form::ReloadLists);
         replacement.exec();
     }
     // Payers and charges may have changed, been added or deleted: the lists are read again.
@@ -182,6 +188,7 @@ void TMain_Form::PereschetClick()
     RememberListPositions();
     {
         TPereschet_Form recalculation(m_db, m_state.accountingPeriod, this);
+        connect(&recalculation, &TPereschet_Form::statementChanged, this, &TMain_Form::ReloadLists);
         recalculation.exec();
     }
     // Every charge and payer may have new sums: the lists are read again at their rows.

@@ -6,6 +6,7 @@
 #include "RecordSetModel.h"
 #include "Search.h"
 #include "TestDatabase.h"
+#include "Zamena.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void totalsWindowFollowsPayer();
     void menu();
     void searchWindowFindsInTheList();
+    void bulkWorkShowsInTheListsAtOnce();
     void newFileWithEmptyListAsksNothing();
     void newFileAnsweredNoKeepsStatement();
     void saveWithoutOrganisation();
@@ -676,6 +678,24 @@ void TestMainLists::searchWindowFindsInTheList()
     windows.first()->close();
     QTRY_VERIFY(m_form->findChildren<TSearch_Form*>().isEmpty());
     QCOMPARE(m_form->state().searchName1, u"а"_s);
+}
+
+void TestMainLists::bulkWorkShowsInTheListsAtOnce()
+{
+    // What the bulk window changes shows in the lists while it stays open for the next
+    // operation.
+    auto* payers = m_form->findChild<DataGrid*>(u"T1_DBG"_s);
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        auto* window = qobject_cast<TZamena_Form*>(QApplication::activeModalWidget());
+        QVERIFY(window);
+        QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET Name1 = 'Переименованная'"_s));
+        Q_EMIT window->statementChanged();
+        shown = payers->recordModel()->recordSet().value(0, u"Name1").toString();
+        window->reject();
+    });
+    m_form->findChild<QAction*>(u"Replace"_s)->trigger();
+    QCOMPARE(shown, u"Переименованная"_s);
 }
 
 void TestMainLists::newFileWithEmptyListAsksNothing()
