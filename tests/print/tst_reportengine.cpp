@@ -3,6 +3,7 @@
 #include "ReportFormat.h"
 
 #include <QFontMetricsF>
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -72,12 +73,26 @@ void addHouseGroup(Template& report)
     report.bands.insert(5, footer);
 }
 
-TableData rows(int count)
+/// Payers 1..count in houses of `perHouse` payers each.
+TableData rows(int count, int perHouse = 3)
 {
     TableData data({u"Name"_s, u"SummaFull"_s, u"House"_s});
     for (int i = 1; i <= count; ++i)
-        data.addRow({u"Плательщик %1"_s.arg(i), qint64(i) * 100, u"Дом %1"_s.arg((i - 1) / 3 + 1)});
+        data.addRow(
+            {u"Плательщик %1"_s.arg(i), qint64(i) * 100, u"Дом %1"_s.arg((i - 1) / perHouse + 1)});
     return data;
+}
+
+/// The texts of a page between its headers and its footer, in the order placed.
+QList<const PlacedText*> body(const Page& page)
+{
+    QList<const PlacedText*> texts;
+    for (const PlacedText& text : page.texts) {
+        if (text.band != BandKind::PageHeader && text.band != BandKind::ColumnHeader &&
+            text.band != BandKind::PageFooter)
+            texts.append(&text);
+    }
+    return texts;
 }
 
 QStringList textsOf(const Prepared& report, const QString& name)
@@ -117,6 +132,13 @@ private Q_SLOTS:
     void compositeFootersBelongToTheirSheets();
     void groupFooterSumsItsDetailRows();
     void groupHeaderStaysWithItsFirstRow();
+    void groupsAcrossPages_data();
+    void groupsAcrossPages();
+    void detailRowsStayWithTheirMaster();
+    void titlesBreakBetweenWordsOnly_data();
+    void titlesBreakBetweenWordsOnly();
+    void namesWrapRatherThanShrinkUnreadably_data();
+    void namesWrapRatherThanShrinkUnreadably();
     void lineEndsAndNarrowItems();
     void textsStayInsideTheirItems();
     void namedObjectsAndUnknownExpressions();
@@ -209,6 +231,12 @@ void TestReportEngine::longListBreaksIntoPages()
     const Prepared short_ = prepare(listTemplate(few), options());
     QCOMPARE(short_.pages.size(), 1);
     QCOMPARE(textsOf(short_, u"Sum_Memo"_s), (QStringList{u"1,00"_s, u"2,00"_s}));
+
+    // A table without rows still shows its columns, above its total.
+    const TableData none = rows(0);
+    const Page empty = prepare(listTemplate(none), options()).pages.value(0);
+    QVERIFY(empty.find(u"ColName_Memo"));
+    QVERIFY(empty.find(u"ColName_Memo")->rect.bottom() <= empty.find(u"Total_Memo")->rect.top());
 }
 
 void TestReportEngine::groupsSumTheirRows()
@@ -411,6 +439,216 @@ void TestReportEngine::groupHeaderStaysWithItsFirstRow()
         }
         QVERIFY2(last != u"House_Memo"_s && last != u"ColName_Memo"_s, qPrintable(last));
     }
+}
+
+void TestReportEngine::groupsAcrossPages_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perHouse");
+    QTest::addColumn<double>("rowHeight");
+    // Sizes that put group starts, group ends and the last row at every place of a page.
+    QTest::newRow("two rows a house") << 150 << 2 << 20.0;
+    QTest::newRow("seven rows a house") << 200 << 7 << 20.0;
+    QTest::newRow("seven rows, taller") << 200 << 7 << 23.0;
+    QTest::newRow("forty rows a house") << 160 << 40 << 21.0;
+    QTest::newRow("a house longer than a page") << 120 << 120 << 20.0;
+}
+
+void TestReportEngine::groupsAcrossPages()
+{
+    QFETCH(int, count);
+    QFETCH(int, perHouse);
+    QFETCH(double, rowHeight);
+    const TableData data = rows(count, perHouse);
+    Template report = listTemplate(data, rowHeight);
+    addHouseGroup(report);
+    const Prepared prepared = prepare(report, options());
+    QVERIFY(prepared.pages.size() > 1);
+    const auto houseOf = [&](const PlacedText* row) {
+        return u"Дом %1"_s.arg((row->text().toInt() - 1) / perHouse + 1);
+    };
+    int rowsSeen = 0;
+    for (qsizetype p = 0; p < prepared.pages.size(); ++p) {
+        const QList<const PlacedText*> texts = body(prepared.pages.at(p));
+        QVERIFY(!texts.isEmpty());
+        QString title; // the house title last placed on this page
+        const PlacedText* lastRow = nullptr;
+        for (const PlacedText* text : texts) {
+            if (text->name == u"House_Memo"_s) {
+                title = text->text();
+            } else if (text->name == u"No_Memo"_s) {
+                ++rowsSeen;
+                QCOMPARE(text->text(), QString::number(rowsSeen));
+                // Every row stands under its house's title on its own page: a house that
+                // goes on onto a new page names itself again.
+                QVERIFY2(title == houseOf(text),
+                         qPrintable(u"page %1, row %2 under \"%3\""_s.arg(p + 1).arg(text->text(),
+                                                                                     title)));
+                lastRow = text;
+            } else if (text->name == u"HouseSum_Memo"_s) {
+                // A house's total stands below a row of that house on the same page.
+                QVERIFY2(lastRow && text->text().endsWith(u'(' + houseOf(lastRow) + u')'),
+                         qPrintable(u"page %1: %2"_s.arg(p + 1).arg(text->text())));
+            } else if (text->name == u"Total_Memo"_s) {
+                QVERIFY2(lastRow, qPrintable(u"the total alone on page %1"_s.arg(p + 1)));
+            }
+        }
+        // A title never ends a page: its first row goes with it.
+        QVERIFY2(texts.last()->name != u"House_Memo"_s, qPrintable(QString::number(p + 1)));
+    }
+    QCOMPARE(rowsSeen, count);
+    QCOMPARE(textsOf(prepared, u"HouseSum_Memo"_s).size(), (count + perHouse - 1) / perHouse);
+}
+
+void TestReportEngine::detailRowsStayWithTheirMaster()
+{
+    // Payers with up to six persons each, and one with more than a page holds.
+    TableData payers({u"T1_ID"_s, u"Name"_s});
+    TableData persons({u"T1_ID"_s, u"Name1"_s});
+    for (int payer = 1; payer <= 90; ++payer) {
+        payers.addRow({payer, u"Плательщик %1"_s.arg(payer)});
+        const int many = payer == 70 ? 80 : payer % 7;
+        for (int person = 1; person <= many; ++person)
+            persons.addRow({payer, u"Жилец %1"_s.arg(person)});
+    }
+    Template report(u"Список лиц"_s);
+    report.bind(u"Payers"_s, &payers);
+    report.bind(u"Persons"_s, &persons);
+    report.addBand(BandKind::ColumnHeader, 20);
+    report.addText(u"Col_Memo"_s, {40, 0, 300, 18}, u"Плательщик"_s);
+    report.addBand(BandKind::MasterData, 30).dataSet = u"Payers"_s;
+    report.addText(u"Payer_Memo"_s, {40, 0, 300, 18}, u"[Payers.\"Name\"]"_s);
+    Band& detail = report.addBand(BandKind::DetailData, 18);
+    detail.dataSet = u"Persons"_s;
+    detail.masterField = u"T1_ID"_s;
+    detail.detailField = u"T1_ID"_s;
+    report.addText(u"Person_Memo"_s, {60, 0, 400, 18},
+                   u"[LINE#]) [Persons.\"Name1\"] ([Payers.\"Name\"])"_s);
+    const Prepared prepared = prepare(report, options());
+
+    QVERIFY(prepared.pages.size() > 3);
+    int people = 0;
+    for (const Page& page : prepared.pages) {
+        QSet<QString> payersHere;
+        for (const PlacedText* text : body(page)) {
+            if (text->name == u"Payer_Memo"_s) {
+                payersHere.insert(text->text());
+                continue;
+            }
+            ++people;
+            const QString payer = text->text().section(u'(', 1).chopped(1);
+            // Only the persons of a payer longer than a page go on without it.
+            QVERIFY2(payersHere.contains(payer) || payer == u"Плательщик 70"_s,
+                     qPrintable(text->text()));
+        }
+    }
+    QCOMPARE(people, persons.rowCount());
+    // The long one begins on a page with its payer at least.
+    for (const Page& page : prepared.pages) {
+        if (const PlacedText* first = page.find(u"Person_Memo");
+            first && first->text().endsWith(u"(Плательщик 70)"_s) &&
+            first->text().startsWith(u"1) "_s))
+            QVERIFY(page.findAll(u"Payer_Memo").last()->text() == u"Плательщик 70"_s);
+    }
+}
+
+void TestReportEngine::titlesBreakBetweenWordsOnly_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::newRow("one word") << u"Количество"_s << 70.0 << 32.0;
+    QTest::newRow("one word, one line") << u"Количество"_s << 62.0 << 18.0;
+    QTest::newRow("words over two lines") << u"Сумма за вычетом льготы"_s << 120.0 << 32.0;
+    QTest::newRow("a long word among short") << u"Начислено по тарифу"_s << 70.0 << 32.0;
+    QTest::newRow("a narrow column") << u"Код услуги"_s << 44.0 << 32.0;
+}
+
+void TestReportEngine::titlesBreakBetweenWordsOnly()
+{
+    QFETCH(QString, title);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    Template report(u"Заголовки"_s);
+    report.addBand(BandKind::ColumnHeader, height);
+    Font bold;
+    bold.pointSize = 8.5;
+    bold.bold = true;
+    report.addText(u"Header_Memo"_s, {0, 0, width, height}, title, bold, Qt::AlignCenter);
+    report.addBand(BandKind::ReportTitle, 20);
+    report.addText(u"Title_Memo"_s, {0, 0, 300, 18}, u"Заголовок"_s);
+    report.bands.move(1, 0);
+    report.addBand(BandKind::MasterData, 18).dataSet = u"Rows"_s;
+    const TableData data = rows(1);
+    report.bind(u"Rows"_s, &data);
+    const Page page = prepare(report, options()).pages.value(0);
+    const PlacedText* header = page.find(u"Header_Memo");
+    QVERIFY(header);
+    // Lines are whole words: joined again they read as the title.
+    QCOMPARE(header->lines.join(u' '), title);
+    for (const QString& line : header->lines)
+        QVERIFY(measuredWidth(*header, line) <= width - 2 * TextPaddingX + 0.05);
+    QVERIFY(header->lines.size() * header->lineHeight <= height - 2 * TextPaddingY + 0.05);
+}
+
+void TestReportEngine::namesWrapRatherThanShrinkUnreadably_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("lines");
+    // The size it may print at: its own (10), smaller, never below 7.
+    QTest::addColumn<double>("smallest");
+    QTest::addColumn<double>("largest");
+    QTest::newRow("fits") << u"Иванов Иван Иванович"_s << 1 << 10.0 << 10.0;
+    QTest::newRow("a little too long, shrinks")
+        << u"Константинопольская-Водопьянова Александра Вениаминовна"_s << 1 << 7.0 << 9.5;
+    QTest::newRow("far too long, two lines")
+        << u"Общество с ограниченной ответственностью \"Управляющая компания Северного "
+           u"административного округа\""_s
+        << 2 << 7.0 << 10.0;
+}
+
+void TestReportEngine::namesWrapRatherThanShrinkUnreadably()
+{
+    QFETCH(QString, name);
+    QFETCH(int, lines);
+    QFETCH(double, smallest);
+    QFETCH(double, largest);
+    Template report(u"Имена"_s);
+    report.addBand(BandKind::ReportTitle, 60);
+    Font font;
+    font.pointSize = 10;
+    TextItem& item = report.addText(u"Name_Memo"_s, {0, 0, 300, 18}, name, font,
+                                    Qt::AlignLeft | Qt::AlignVCenter);
+    item.fit = Fit::Shrink;
+    item.minPointSize = ReadablePointSize;
+    report.addText(u"Beside_Memo"_s, {300, 0, 100, 18}, u"рядом"_s);
+    report.addText(u"Below_Memo"_s, {0, 20, 300, 18}, u"Адрес"_s);
+    // A framed cell that reaches the band's foot, and a rule along the foot.
+    report.addText(u"Cell_Memo"_s, {400, 0, 100, 60}, u"ячейка"_s).frame = Side::All;
+    report.addLine({0, 60, 500, 60});
+    report.addBand(BandKind::ReportSummary, 20);
+    report.addText(u"Next_Memo"_s, {0, 0, 300, 18}, u"дальше"_s);
+
+    const Page page = prepare(report, options()).pages.value(0);
+    const PlacedText* placed = page.find(u"Name_Memo");
+    QVERIFY(placed);
+    QCOMPARE(placed->lines.size(), lines);
+    QCOMPARE(placed->lines.join(u' '), name);
+    QVERIFY2(placed->font.pointSize >= smallest && placed->font.pointSize <= largest,
+             qPrintable(QString::number(placed->font.pointSize)));
+    for (const QString& line : placed->lines)
+        QVERIFY(measuredWidth(*placed, line) <= placed->rect.width() - 2 * TextPaddingX + 0.05);
+    QVERIFY(placed->lines.size() * placed->lineHeight <=
+            placed->rect.height() - 2 * TextPaddingY + 0.05);
+    // What stands below the name moves down with it; the cell and the rule at the band's
+    // foot follow the foot, and the next band begins below.
+    const double grown = placed->rect.height() - 18;
+    QCOMPARE(grown > 0, lines > 1);
+    QVERIFY(page.find(u"Below_Memo")->rect.top() >= placed->rect.bottom() - 0.01);
+    QCOMPARE(page.find(u"Beside_Memo")->rect.top(), placed->rect.top());
+    QCOMPARE(page.find(u"Cell_Memo")->rect.height(), 60 + grown);
+    QCOMPARE(page.lines.first().line.y1(), page.find(u"Cell_Memo")->rect.bottom());
+    QVERIFY(page.find(u"Next_Memo")->rect.top() >= page.find(u"Cell_Memo")->rect.bottom() - 0.01);
 }
 
 void TestReportEngine::lineEndsAndNarrowItems()

@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -156,9 +157,13 @@ private:
     mutable QHash<QString, double> m_widths;
 };
 
-/// Greedy word wrap; a word wider than the line is broken between characters.
-QStringList wrapLines(const QString& text, const Measure& measure, double width)
+/// Greedy word wrap; a word wider than the line is broken between characters, and then
+/// `brokeWord` says so.
+QStringList wrapLines(const QString& text, const Measure& measure, double width,
+                      bool* brokeWord = nullptr)
 {
+    if (brokeWord)
+        *brokeWord = false;
     // Nearly every text of a report fits its item as it stands.
     if (!text.contains(u'\n') && measure.width(text) <= width + Epsilon)
         return QStringList{text};
@@ -182,6 +187,8 @@ QStringList wrapLines(const QString& text, const Measure& measure, double width)
                     ++fit;
                 lines.append(rest.left(fit));
                 rest = rest.mid(fit);
+                if (brokeWord)
+                    *brokeWord = true;
             }
             line = rest;
         }
@@ -196,6 +203,7 @@ struct Laid
     double pointSize = 0;
     double lineHeight = 0;
     double height = 0; ///< what the lines need, padding included
+    bool brokeWord = false;
 };
 
 /// The text as lines are made of it: CR LF and lone CR end a line as LF does, and line
@@ -211,40 +219,74 @@ QString normalisedText(const QString& text)
     return out;
 }
 
+/// The text broken into lines of the width at one size.
+Laid wrappedAt(const QString& text, const TextItem& item, double pointSize, double width)
+{
+    const Measure& measure = Measure::of(item.font, pointSize);
+    Laid laid;
+    laid.pointSize = pointSize;
+    laid.lineHeight = measure.lineHeight();
+    laid.lines = wrapLines(text, measure, width, &laid.brokeWord);
+    laid.height = laid.lines.size() * laid.lineHeight + 2 * TextPaddingY;
+    return laid;
+}
+
+/// A shrinking text that would need a size below its item's smallest: broken between
+/// words, at the largest size that needs no more lines than the smallest does.
+std::optional<Laid> wrappedAtReadableSize(const QString& line, const TextItem& item, double width)
+{
+    const Laid smallest = wrappedAt(line, item, item.minPointSize, width);
+    // A single word too wide even then: shrinking, not breaking it, keeps it readable.
+    if (smallest.brokeWord)
+        return std::nullopt;
+    for (double size = item.font.pointSize; size > item.minPointSize + Epsilon; size -= 0.5) {
+        Laid laid = wrappedAt(line, item, size, width);
+        if (!laid.brokeWord && laid.lines.size() <= smallest.lines.size())
+            return laid;
+    }
+    return smallest;
+}
+
 Laid layText(const QString& composed, const TextItem& item)
 {
     const QString text = normalisedText(composed);
     const double width = qMax(0.0, item.rect.width() - 2 * TextPaddingX);
     const double room = qMax(0.0, item.rect.height() - 2 * TextPaddingY);
-    Laid laid;
+    const double floor = qMax(item.minPointSize, MinPointSize);
     for (double size = item.font.pointSize;; size -= 0.5) {
         const double pointSize = qMax(size, MinPointSize);
-        const Measure& measure = Measure::of(item.font, pointSize);
-        laid.pointSize = pointSize;
-        laid.lineHeight = measure.lineHeight();
         if (item.fit == Fit::Shrink) {
+            const Measure& measure = Measure::of(item.font, pointSize);
+            Laid laid;
+            laid.pointSize = pointSize;
+            laid.lineHeight = measure.lineHeight();
             QString line = text;
             line.replace(u'\n', u' ');
             laid.lines = QStringList{line};
             laid.height = laid.lineHeight + 2 * TextPaddingY;
             if (measure.width(line) <= width + Epsilon)
                 return laid;
-            // Still too wide at the smallest size: break it rather than cut it off.
-            if (pointSize <= MinPointSize) {
-                laid.lines = wrapLines(line, measure, width);
-                laid.height = laid.lines.size() * laid.lineHeight + 2 * TextPaddingY;
-                return laid;
+            // The next size would be too small to read: two lines instead.
+            if (item.minPointSize > MinPointSize && pointSize - 0.5 < floor - Epsilon &&
+                pointSize >= floor - Epsilon) {
+                if (std::optional<Laid> wrapped = wrappedAtReadableSize(line, item, width))
+                    return *wrapped;
             }
+            // Still too wide at the smallest size: break it rather than cut it off.
+            if (pointSize <= MinPointSize)
+                return wrappedAt(line, item, pointSize, width);
             continue;
         }
-        laid.lines = wrapLines(text, measure, width);
-        laid.height = laid.lines.size() * laid.lineHeight + 2 * TextPaddingY;
+        Laid laid = wrappedAt(text, item, pointSize, width);
         // One line always shows, however low the item: it is the template's choice.
         const bool fits =
             laid.lines.size() <= 1 || laid.lines.size() * laid.lineHeight <= room + Epsilon;
-        // At the smallest size what does not fit makes the item taller (see layBand):
-        // text is never lost off the item's edge.
-        if (fits || item.canGrow || pointSize <= MinPointSize)
+        // A word broken between its letters reads as two words: a smaller size first.
+        // At the item's smallest size what does not fit makes the item taller (see
+        // layBand): text is never lost off the item's edge.
+        if (!laid.brokeWord && (fits || item.canGrow || pointSize <= floor))
+            return laid;
+        if (pointSize <= MinPointSize)
             return laid;
     }
 }
@@ -589,30 +631,59 @@ LaidBand layBand(const Band& band, const Context& context)
     {
         const TextItem* item;
         Laid text;
+        double growth = 0; ///< what the item needs beyond its height
+        double shift = 0;  ///< how far the items above it that grew push it down
     };
     QList<Item> items;
     items.reserve(band.texts.size());
-    double growth = 0;
+    bool grew = false;
     for (const TextItem& item : band.texts) {
         QString text = compose(item.text, item, context);
         if (item.hook)
             text = item.hook(
                 text, ItemContext{context.bandData, context.rows.value(context.bandData, -1)});
         Laid text_laid = layText(text, item);
-        // A text that grows, and one that even at the smallest size needs more lines
-        // than the item holds, make the band taller.
+        // A text that grows, and one that even at its smallest size needs more lines than
+        // the item holds, make the band taller.
+        double growth = 0;
         if (item.canGrow ||
             (text_laid.lines.size() > 1 && text_laid.height > item.rect.height() + Epsilon))
-            growth = qMax(growth, text_laid.height - item.rect.height());
-        items.append({&item, std::move(text_laid)});
+            growth = qMax(0.0, text_laid.height - item.rect.height());
+        grew = grew || growth > 0;
+        items.append({&item, std::move(text_laid), growth, 0});
+    }
+    // What stands below an item that grew moves down with it, so that a name on two lines
+    // pushes the address under it down instead of covering it. Rare: most bands keep
+    // their layout.
+    const auto shiftAt = [&](double top) {
+        double shift = 0;
+        for (const Item& above : items) {
+            if (above.item->rect.bottom() <= top + 0.5)
+                shift = qMax(shift, above.shift + above.growth);
+        }
+        return shift;
+    };
+    double growth = 0;
+    if (grew) {
+        QList<Item*> byTop;
+        for (Item& entry : items)
+            byTop.append(&entry);
+        std::stable_sort(byTop.begin(), byTop.end(), [](const Item* a, const Item* b) {
+            return a->item->rect.top() < b->item->rect.top();
+        });
+        for (Item* entry : byTop) {
+            entry->shift = shiftAt(entry->item->rect.top());
+            growth = qMax(growth, entry->shift + entry->growth);
+        }
     }
     laid.height = band.height + growth;
     laid.texts.reserve(items.size());
     for (Item& entry : items) {
         const TextItem& item = *entry.item;
-        QRectF rect = item.rect;
-        if (rect.bottom() >= band.height - 0.5)
-            rect.setHeight(rect.height() + growth);
+        QRectF rect = item.rect.translated(0, entry.shift);
+        // Items that reach the band's foot (a table's cells) reach its new foot.
+        if (item.rect.bottom() >= band.height - 0.5)
+            rect.setBottom(item.rect.bottom() + growth);
         if (item.canGrow || entry.text.lines.size() > 1)
             rect.setHeight(qMax(rect.height(), entry.text.height));
         PlacedText placed;
@@ -629,11 +700,13 @@ LaidBand layBand(const Band& band, const Context& context)
     }
     for (const LineItem& item : band.lines) {
         QLineF line = item.line;
-        // Lines that reach the band's foot (a table's column rules) follow it down.
-        if (line.y1() >= band.height - 0.5)
-            line.setP1({line.x1(), line.y1() + growth});
-        if (line.y2() >= band.height - 0.5)
-            line.setP2({line.x2(), line.y2() + growth});
+        // Lines that reach the band's foot (a table's column rules) follow it down; others
+        // move with the items above them.
+        const auto moved = [&](double y) {
+            return y >= band.height - 0.5 ? y + growth : y + (grew ? shiftAt(y) : 0);
+        };
+        line.setP1({line.x1(), moved(line.y1())});
+        line.setP2({line.x2(), moved(line.y2())});
         laid.lines.append({band.kind, line, item.width});
     }
     return laid;
@@ -654,12 +727,23 @@ public:
         // a sheet keeps the footer and the foot of the template that began it.
         if (m_page && !report.continuesPreviousPage)
             closePage();
+        // A document that continues the sheet goes on it whole or begins the next one:
+        // a receipt is cut from its sheet, and must not be cut in two.
+        if (m_page && m_pageHasBody && !m_measuring) {
+            const double room = m_limit - m_y;
+            if (heightOf(report, room) > room + Epsilon)
+                closePage();
+        }
         m_report = &report;
         m_pageHeader = find(BandKind::PageHeader);
         m_columnHeader = find(BandKind::ColumnHeader);
         m_inData = false;
-        if (!m_page)
+        m_open.clear();
+        if (!m_page) {
+            m_beginning = true;
             openPage();
+            m_beginning = false;
+        }
 
         Context context = baseContext();
         for (const Band& band : report.bands) {
@@ -668,15 +752,10 @@ public:
         }
         runData(context);
         m_inData = false;
+        m_open.clear();
         if (stopped())
             return;
-        context = baseContext();
-        const Band* master = find(BandKind::MasterData);
-        if (master) {
-            const DataSet* data = report.dataSet(master->dataSet);
-            if (data && data->rowCount() > 0)
-                context.rows.insert(data, data->rowCount() - 1);
-        }
+        context = summaryContext();
         for (const Band& band : report.bands) {
             if (band.kind == BandKind::ReportSummary)
                 place(band, context);
@@ -686,6 +765,9 @@ public:
     /// Whoever asked for the report no longer waits for it.
     bool stopped()
     {
+        // Measuring stops as soon as the report is known not to fit.
+        if (m_measuring)
+            return m_report && m_y - m_report->margins.top() > m_enough;
         if (!m_stopped && m_options.cancelled && m_options.cancelled())
             m_stopped = true;
         return m_stopped;
@@ -699,6 +781,23 @@ public:
     }
 
 private:
+    /// A band laid out ahead of placing it, so that what must stay together is measured
+    /// once; laid out again when it lands on another page than it was laid out for.
+    struct Ready
+    {
+        const Band* band = nullptr;
+        Context context;
+        LaidBand laid;
+    };
+
+    /// A group whose rows are being placed: its header goes again on every new page.
+    struct OpenGroup
+    {
+        const Band* header = nullptr;
+        const DataSet* data = nullptr;
+        int row = 0;
+    };
+
     const Band* find(BandKind kind) const
     {
         for (const Band& band : m_report->bands) {
@@ -719,6 +818,27 @@ private:
         return context;
     }
 
+    /// The summary reads the last row of the master data.
+    Context summaryContext() const
+    {
+        Context context = baseContext();
+        if (const Band* master = find(BandKind::MasterData)) {
+            const DataSet* data = m_report->dataSet(master->dataSet);
+            if (data && data->rowCount() > 0)
+                context.rows.insert(data, data->rowCount() - 1);
+        }
+        return context;
+    }
+
+    Context rowContext(const DataSet* data, int row) const
+    {
+        Context context = baseContext();
+        context.bandData = data;
+        context.rows.insert(data, row);
+        context.line = row + 1;
+        return context;
+    }
+
     double limitOf(const Template& report) const
     {
         for (const Band& band : report.bands) {
@@ -728,6 +848,19 @@ private:
                             : report.pageSize.height() - report.margins.bottom() - band.height;
         }
         return report.pageSize.height() - report.margins.bottom();
+    }
+
+    /// The height of a report laid out whole on an endless page; once it is past
+    /// `enough`, a height above that.
+    double heightOf(const Template& report, double enough) const
+    {
+        PrepareOptions options;
+        options.today = m_options.today;
+        Job measure(options);
+        measure.m_measuring = true;
+        measure.m_enough = enough;
+        measure.run(report);
+        return measure.m_y - report.margins.top();
     }
 
     void openPage()
@@ -741,13 +874,23 @@ private:
         m_sheetReport = m_report;
         m_sheetFooter = find(BandKind::PageFooter);
         m_y = m_report->margins.top();
-        m_limit = limitOf(*m_report);
+        m_limit = m_measuring ? std::numeric_limits<double>::infinity() : limitOf(*m_report);
         m_pageHasBody = false;
         Context context = baseContext();
-        if (m_pageHeader)
+        // A measured report goes below another one's bands, never under its own header.
+        const bool header =
+            m_pageHeader && !(m_beginning && (m_measuring || !m_pageHeader->printOnFirstPage));
+        if (header)
             put(layBand(*m_pageHeader, context));
         if (m_inData && m_columnHeader)
             put(layBand(*m_columnHeader, context));
+        // The rows go on within their groups: the groups' titles say which.
+        if (m_inData) {
+            for (const OpenGroup& group : std::as_const(m_open)) {
+                Context title = rowContext(group.data, group.row);
+                put(layBand(*group.header, title));
+            }
+        }
     }
 
     void closePage()
@@ -764,6 +907,23 @@ private:
         if (m_options.pageReady)
             m_options.pageReady(*m_page);
         m_page = nullptr;
+    }
+
+    /// What a new page holds below its page header, column header and the titles of the
+    /// `groups` outer groups that go on.
+    double freshRoom(qsizetype groups) const
+    {
+        double used = m_report->margins.top();
+        const Context context = baseContext();
+        if (m_pageHeader)
+            used += layBand(*m_pageHeader, context).height;
+        if (m_columnHeader)
+            used += layBand(*m_columnHeader, context).height;
+        for (qsizetype level = 0; level < qMin(groups, m_open.size()); ++level) {
+            const OpenGroup& group = m_open.at(level);
+            used += layBand(*group.header, rowContext(group.data, group.row)).height;
+        }
+        return limitOf(*m_report) - used;
     }
 
     void put(LaidBand&& band) { put(std::move(band), m_report->margins.left()); }
@@ -792,21 +952,31 @@ private:
         }
     }
 
-    /// Places a band below what the page holds, on a new page when it does not fit;
-    /// a band is never split. A band taller than a page goes on a page of its own.
-    void place(const Band& band, Context& context)
+    Ready ready(const Band& band, Context context) const
     {
         context.page = int(m_out.pages.size());
         LaidBand laid = layBand(band, context);
-        if (m_y + laid.height > m_limit + Epsilon && m_pageHasBody) {
+        return {&band, context, std::move(laid)};
+    }
+
+    /// Places a band below what the page holds, on a new page when it does not fit there
+    /// together with `keepWithNext` of what follows it; a band is never split. A band
+    /// taller than a page goes on a page of its own.
+    void place(Ready&& band, double keepWithNext = 0)
+    {
+        if (m_y + band.laid.height + keepWithNext > m_limit + Epsilon && m_pageHasBody) {
             closePage();
             openPage();
-            context.page = int(m_out.pages.size());
-            laid = layBand(band, context);
         }
-        put(std::move(laid));
+        if (band.context.page != int(m_out.pages.size())) {
+            band.context.page = int(m_out.pages.size());
+            band.laid = layBand(*band.band, band.context);
+        }
+        put(std::move(band.laid));
         m_pageHasBody = true;
     }
+
+    void place(const Band& band, const Context& context) { place(ready(band, context)); }
 
     void runData(Context& context)
     {
@@ -819,6 +989,7 @@ private:
         QList<const Band*> headers;
         QList<const Band*> footers;
         QList<const Band*> details;
+        QList<const Band*> summaries;
         for (const Band& band : m_report->bands) {
             if (band.kind == BandKind::GroupHeader)
                 headers.append(&band);
@@ -826,6 +997,8 @@ private:
                 footers.append(&band);
             else if (band.kind == BandKind::DetailData)
                 details.append(&band);
+            else if (band.kind == BandKind::ReportSummary)
+                summaries.append(&band);
         }
         const qsizetype levels = headers.size();
         // The footer of level g: the outer header pairs with the last footer.
@@ -835,70 +1008,133 @@ private:
         };
 
         const int rows = data->rowCount();
-        if (rows == 0)
+        if (rows == 0) {
+            // A table without rows still shows its columns above its totals.
+            if (m_columnHeader) {
+                context.bandData = data;
+                place(*m_columnHeader, context);
+            }
             return;
-        if (m_columnHeader) {
-            context.bandData = data;
-            context.rows.insert(data, 0);
-            context.line = 1;
-            // The heading stays with the first row.
-            keepTogether(layBand(*m_columnHeader, context).height +
-                         layBand(*master, context).height);
-            place(*m_columnHeader, context);
         }
-        // From here on every new page repeats the column header.
-        m_inData = true;
-        QList<QString> keys(levels);
+
+        const auto keysOf = [&](int row) {
+            const Context rowValues = rowContext(data, row);
+            QList<QString> keys;
+            keys.reserve(levels);
+            for (const Band* header : std::as_const(headers)) {
+                TextItem probe;
+                keys.append(compose(header->groupExpression, probe, rowValues));
+            }
+            return keys;
+        };
+        // The outermost group that changes between two rows' keys; `levels` for none.
+        const auto changedLevel = [&](const QList<QString>& before, const QList<QString>& after) {
+            for (qsizetype level = 0; level < levels; ++level) {
+                if (before.at(level) != after.at(level))
+                    return level;
+            }
+            return levels;
+        };
         QList<int> starts(levels, 0);
+        const auto footerContext = [&](qsizetype level, int end) {
+            Context sums = rowContext(data, end - 1);
+            sums.scope = {data, starts.at(level), end};
+            return sums;
+        };
         const auto closeGroups = [&](qsizetype from, int end) {
+            // A footer ends its group: a page that breaks before it repeats no title.
+            m_open.resize(qMin(m_open.size(), from));
             for (qsizetype level = levels - 1; level >= from; --level) {
-                const Band* footer = footerOf(level);
-                if (!footer)
-                    continue;
-                Context sums = baseContext();
-                sums.bandData = data;
-                sums.rows.insert(data, end - 1);
-                sums.scope = {data, starts.at(level), end};
-                place(*footer, sums);
+                if (const Band* footer = footerOf(level))
+                    place(*footer, footerContext(level, end));
             }
         };
+
+        QList<QString> keys = keysOf(0);
+        qsizetype changed = 0; // the first row begins every group
         for (int row = 0; row < rows; ++row) {
             if (stopped())
                 return;
-            Context rowContext = baseContext();
-            rowContext.bandData = data;
-            rowContext.rows.insert(data, row);
-            qsizetype changed = levels;
-            for (qsizetype level = 0; level < levels; ++level) {
-                TextItem probe;
-                const QString key = compose(headers.at(level)->groupExpression, probe, rowContext);
-                if (row == 0 || key != keys.at(level)) {
-                    changed = qMin(changed, level);
-                }
-                keys[level] = key;
-            }
             if (row > 0 && changed < levels)
                 closeGroups(changed, row);
-            rowContext.line = row + 1;
-            // A group's headers stay with its first row: none is left alone at a foot.
-            if (changed < levels) {
-                double height = layBand(*master, rowContext).height;
-                for (qsizetype level = changed; level < levels; ++level)
-                    height += layBand(*headers.at(level), rowContext).height;
-                keepTogether(height);
-            }
-            for (qsizetype level = changed; level < levels; ++level) {
+            for (qsizetype level = changed; level < levels; ++level)
                 starts[level] = row;
-                place(*headers.at(level), rowContext);
+            const bool last = row == rows - 1;
+            QList<QString> nextKeys;
+            // The groups that end with this row.
+            qsizetype closing = 0;
+            if (!last) {
+                nextKeys = keysOf(row + 1);
+                closing = changedLevel(keys, nextKeys);
             }
-            place(*master, rowContext);
-            for (const Band* detail : details)
-                runDetail(*detail, data, row);
+            const Context values = rowContext(data, row);
+
+            // What goes before the row: the table's heading, the titles of the groups it
+            // begins.
+            double before = 0;
+            if (row == 0 && m_columnHeader)
+                before += layBand(*m_columnHeader, values).height;
+            for (qsizetype level = changed; level < levels; ++level)
+                before += layBand(*headers.at(level), values).height;
+            // The row and its detail rows.
+            Ready masterRow = ready(*master, values);
+            QList<Ready> detailRows;
+            for (const Band* detail : std::as_const(details))
+                addDetailRows(detailRows, *detail, data, row);
+            double block = masterRow.laid.height;
+            for (const Ready& detailRow : std::as_const(detailRows))
+                block += detailRow.laid.height;
+            const double firstRows = masterRow.laid.height +
+                                     (detailRows.isEmpty() ? 0.0 : detailRows.first().laid.height);
+            // What ends with it: the footers of its groups, the summary after the last row.
+            double after = 0;
+            for (qsizetype level = closing; level < levels; ++level) {
+                if (const Band* footer = footerOf(level))
+                    after += layBand(*footer, footerContext(level, row + 1)).height;
+            }
+            if (last) {
+                const Context summary = summaryContext();
+                for (const Band* band : std::as_const(summaries))
+                    after += layBand(*band, summary).height;
+            }
+
+            // Headings stay with the first rows under them, footers with the last rows
+            // above them: all on one page where they fit on one, on a page of their own
+            // where what is left of this one is too short.
+            double keepLast = 0;
+            const double whole = before + block + after;
+            if (m_y + whole > m_limit + Epsilon && m_pageHasBody) {
+                if (whole <= freshRoom(changed) + Epsilon) {
+                    closePage();
+                    openPage();
+                } else {
+                    keepTogether(before + firstRows);
+                    if (!detailRows.isEmpty())
+                        keepLast = after;
+                }
+            }
+
+            if (row == 0 && m_columnHeader)
+                place(*m_columnHeader, values);
+            // From here on every new page repeats the column header.
+            m_inData = true;
+            for (qsizetype level = changed; level < levels; ++level) {
+                place(*headers.at(level), values);
+                m_open.append({headers.at(level), data, row});
+            }
+            place(std::move(masterRow));
+            for (qsizetype i = 0; i < detailRows.size(); ++i)
+                place(std::move(detailRows[i]), i == detailRows.size() - 1 ? keepLast : 0.0);
+
+            keys = std::move(nextKeys);
+            changed = closing;
         }
         closeGroups(0, rows);
     }
 
-    void runDetail(const Band& detail, const DataSet* masterData, int masterRow)
+    /// The detail rows of a master row, laid out.
+    void addDetailRows(QList<Ready>& out, const Band& detail, const DataSet* masterData,
+                       int masterRow)
     {
         const DataSet* data = m_report->dataSet(detail.dataSet);
         if (!data)
@@ -932,7 +1168,7 @@ private:
             context.rows.insert(data, row);
             context.bandData = data;
             context.line = ++line;
-            place(detail, context);
+            out.append(ready(detail, context));
         }
     }
 
@@ -940,6 +1176,9 @@ private:
     mutable FieldCache m_fields;
     mutable QHash<const QString*, CompiledText> m_texts;
     bool m_stopped = false;
+    /// Laying a report out only to learn its height (see heightOf).
+    bool m_measuring = false;
+    double m_enough = 0;
     /// Per detail band, its data set's rows by the value of the link field.
     QHash<const Band*, QHash<QString, QList<int>>> m_detailRows;
     Prepared m_out;
@@ -956,6 +1195,10 @@ private:
     double m_limit = 0;
     bool m_pageHasBody = false;
     bool m_inData = false;
+    /// The page being opened is the one the report begins on.
+    bool m_beginning = false;
+    /// The groups around the rows being placed, outermost first.
+    QList<OpenGroup> m_open;
 };
 
 } // namespace

@@ -56,14 +56,25 @@ void paintText(QPainter& painter, const PlacedText& text, double scale)
     const double inner = rect.width() - 2 * padX;
     for (qsizetype i = 0; i < text.lines.size(); ++i) {
         const QString& line = text.lines.at(i);
-        const double width = metrics.horizontalAdvance(line);
+        const double natural = metrics.horizontalAdvance(line);
+        // A screen may hint glyphs wider than the text was measured: a line that fitted
+        // its item when laid out is narrowed to it rather than cut at its edge.
+        const double width = qMin(natural, inner);
         double x = rect.left() + padX;
         if (text.alignment & Qt::AlignRight)
             x = rect.left() + padX + inner - width;
         else if (text.alignment & Qt::AlignHCenter)
             x = rect.left() + padX + (inner - width) / 2;
         const double baseline = top + i * lineHeight + metrics.ascent();
-        painter.drawText(QPointF(x, baseline), line);
+        if (natural > inner && inner > 0) {
+            painter.save();
+            painter.translate(x, baseline);
+            painter.scale(inner / natural, 1);
+            painter.drawText(QPointF(0, 0), line);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(x, baseline), line);
+        }
     }
     painter.restore();
 }

@@ -34,13 +34,19 @@ struct Font
     bool underline = false;
 };
 
+/// The size below which a name is hard to read on paper: name items shrink no further
+/// and take a second line instead (TextItem::minPointSize).
+constexpr double ReadablePointSize = 7;
+
 /// What a text that does not fit its item does.
 enum class Fit
 {
     /// Breaks between words onto further lines; when the lines are still too tall the
-    /// item grows (canGrow) or the font shrinks until they fit.
+    /// item grows (canGrow) or the font shrinks until they fit. A word is never broken
+    /// while a smaller font still holds it on a line of its own.
     Wrap,
-    /// Stays on one line; the font shrinks until the line fits the width.
+    /// Stays on one line; the font shrinks until the line fits the width. Where that
+    /// would take it below minPointSize, it breaks between words instead (see there).
     Shrink,
 };
 
@@ -83,6 +89,11 @@ struct TextItem
     Frame frame;
     Fit fit = Fit::Wrap;
     bool canGrow = false;
+    /// The smallest size the text shrinks to (0: the engine's MinPointSize). A text that
+    /// would need less is broken between words at the largest size that needs no more
+    /// lines than this one does, and the item, its band and what stands below it in the
+    /// band grow to hold the lines.
+    double minPointSize = 0;
     QString format;
     /// Stands for an object's script: takes the composed text, returns the printed one
     /// ("задолженность отсутствует" where a value is 0).
@@ -97,14 +108,18 @@ struct LineItem
 
 enum class BandKind
 {
-    ReportTitle,   ///< once, at the top of the first page
-    PageHeader,    ///< at the top of every page
-    ColumnHeader,  ///< under the page header of every page that carries data rows
-    GroupHeader,   ///< before the first row of every group
+    ReportTitle, ///< once, at the top of the first page
+    PageHeader,  ///< at the top of every page (see Band::printOnFirstPage)
+    /// Under the page header of every page that carries data rows; above the summary of
+    /// a report whose data have no rows, so that an empty table still shows its columns.
+    ColumnHeader,
+    /// Before the first row of every group, kept on a page with that row; again under the
+    /// column header of every page the group continues on.
+    GroupHeader,
     MasterData,    ///< once per row of its data set
     DetailData,    ///< after each master row, once per detail row linked to it
-    GroupFooter,   ///< after the last row of every group
-    ReportSummary, ///< after the last row
+    GroupFooter,   ///< after the last row of every group, kept on a page with that row
+    ReportSummary, ///< after the last row, kept on a page with that row
     PageFooter,    ///< at the foot of every page
 };
 
@@ -126,11 +141,17 @@ struct Band
     QString detailField;
     /// Page footer: its top on the page instead of the page's foot.
     std::optional<double> top;
+    /// Page header: also on the page where the report begins. A header that names what
+    /// continues ("... (продолжение)") is left off there.
+    bool printOnFirstPage = true;
 };
 
 /// One report: a page and its bands, with the data sets bound to the names the bands
 /// and expressions use. A template that continues the previous page is placed in a
-/// composite job on the same sheet below the template before it, when it fits there.
+/// composite job on the same sheet below the template before it when it fits there whole;
+/// otherwise it begins a new sheet, so that no document of a sheet is cut across two.
+/// A master row stays on a page with its detail rows where they fit on one page, and
+/// with its first one at least.
 class Template
 {
 public:
