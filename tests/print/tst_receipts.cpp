@@ -7,10 +7,12 @@
 #include "SysFolders.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -48,6 +50,45 @@ const char16_t* const Fixture[] = {
         (1, 3, 3, 1, 10000, 1390, 1390, 1390))",
 };
 
+/// A sheet as it reads: each receipt's payer (one continued from the sheet before in
+/// brackets), "№" for its column titles, the numbers of its lines, "ИТОГО" and "дата" for
+/// its totals and its date of printing.
+QString outline(const Report::Page& page)
+{
+    QStringList parts;
+    int first = 0;
+    int last = 0;
+    const auto lines = [&] {
+        if (first > 0)
+            parts << u"%1-%2"_s.arg(first).arg(last);
+        first = last = 0;
+    };
+    for (const Report::PlacedText& text : page.texts) {
+        QString part;
+        if (text.name == u"Line_Memo"_s) {
+            last = text.text().toInt();
+            first = first > 0 ? first : last;
+            continue;
+        }
+        if (text.name == u"Continued_Memo"_s)
+            part = u'(' + text.text().section(u' ', 0, 0).remove(u',') + u')';
+        else if (text.name == u"FIO_Memo"_s)
+            part = text.text().section(u' ', 0, 0);
+        else if (text.name == u"Header1_Memo"_s)
+            part = u"№"_s;
+        else if (text.name == u"Total_Memo"_s)
+            part = u"ИТОГО"_s;
+        else if (text.name == u"PrintDate_Memo"_s)
+            part = u"дата"_s;
+        if (part.isEmpty())
+            continue;
+        lines();
+        parts << part;
+    }
+    lines();
+    return parts.join(u' ');
+}
+
 QStringList textsOf(const Report::Page& page, const char16_t* name)
 {
     QStringList texts;
@@ -75,6 +116,10 @@ private Q_SLOTS:
     void houseOfFiveIsThreeJobs();
     void receiptContent();
     void receiptsWithoutChargesOrNumbers();
+    void receiptsStayWhole_data();
+    void receiptsStayWhole();
+    void longNamesStayReadable();
+    void windowCounterKeepsItsCaption();
     void windowPrintsAHouseIntoOnePdf();
     void windowStopsAfterTheCurrentReceipt();
     void windowPreviewsASingleFlat();
@@ -82,6 +127,8 @@ private Q_SLOTS:
 
 private:
     Report::Prepared single(qint64 t1Id);
+    /// A payer of house 9 with `lines` charges of 1,00 each.
+    void addPayer(qint64 t1Id, const QString& name, int lines);
     std::unique_ptr<TestDatabase> m_t;
 };
 
@@ -114,6 +161,22 @@ Report::Prepared TestReceipts::single(qint64 t1Id)
     if (!jobs.add(t1Id))
         return {};
     return jobs.takeWaiting().value_or(Report::Prepared());
+}
+
+void TestReceipts::addPayer(qint64 t1Id, const QString& name, int lines)
+{
+    QVERIFY(m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, Numls, ENumlsID, "
+                      u"StreetID_BTI, HouseNum, FlatNum) VALUES (%1, %1, '%2', '9-%1', %1, "
+                      u"1223119, '9', '%1')"_s.arg(t1Id)
+                          .arg(name)));
+    if (lines == 0)
+        return;
+    QVERIFY(
+        m_t->exec(uR"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2)
+        INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, ServiceID, Volume, Tariff, SummaService,
+                                 SummaServiceWOBenefit)
+        SELECT %1, %1 * 1000 + i, %1 * 1000 + i, 1, 1000, 100, 100, 100 FROM n)"_s.arg(t1Id)
+                      .arg(lines)));
 }
 
 void TestReceipts::lists()
@@ -291,11 +354,132 @@ void TestReceipts::receiptsWithoutChargesOrNumbers()
     QCOMPARE(noCharges.find(u"Debts_Memo")->text(),
              u"Количество месяцев задолженности: задолженность отсутствует"_s);
     QCOMPARE(noCharges.find(u"Total1_Memo")->text(), u"0,00"_s);
+    // The table without lines still has its column titles above its totals.
+    QCOMPARE(textsOf(noCharges, u"Header2_Memo"), QStringList{u"Услуга"_s});
+    QVERIFY(noCharges.find(u"Header8_Memo")->rect.bottom() <=
+            noCharges.find(u"Total_Memo")->rect.top() + 0.01);
+    // A payer code prints as the lists and the files print it, without zeros in front.
+    QCOMPARE(noCharges.find(u"ENumlsID_Memo")->text(), u"Код плательщика: 2"_s);
+    QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET ENumlsID = 12345 WHERE T1_ID = 4"_s));
+    QCOMPARE(single(4).pages.value(0).find(u"ENumlsID_Memo")->text(), u"Код плательщика: 12345"_s);
 
     QCOMPARE(single(7).pages.value(0).find(u"Address_Memo")->text(), u"ул. Некрасова"_s);
     QCOMPARE(single(4).pages.value(0).find(u"Debts_Memo")->text(),
              u"Количество месяцев задолженности: 1,5"_s);
     QCOMPARE(debtsText(QVariant()), u"задолженность отсутствует"_s);
+}
+
+void TestReceipts::receiptsStayWhole_data()
+{
+    QTest::addColumn<int>("firstLines");
+    QTest::addColumn<int>("secondLines");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::newRow("two short ones share a sheet")
+        << 11 << 11 << QStringList{u"Первый № 1-11 ИТОГО дата Второй № 1-11 ИТОГО дата"_s};
+    // The second does not fit below the first: it begins the next sheet, whole.
+    QTest::newRow("15 + 16") << 15 << 16
+                             << QStringList{u"Первый № 1-15 ИТОГО дата"_s,
+                                            u"Второй № 1-16 ИТОГО дата"_s};
+    QTest::newRow("27 + 27") << 27 << 27
+                             << QStringList{u"Первый № 1-27 ИТОГО дата"_s,
+                                            u"Второй № 1-27 ИТОГО дата"_s};
+    // Longer than a sheet: it goes on under its payer's name and its column titles, and
+    // the next one follows below when it fits.
+    QTest::newRow("longer than a sheet")
+        << 60 << 3
+        << QStringList{u"Первый № 1-53"_s,
+                       u"(Первый) № 54-60 ИТОГО дата Второй № 1-3 ИТОГО дата"_s};
+    // The totals take their last line along rather than stand alone.
+    QTest::newRow("totals keep their last line")
+        << 53 << 0
+        << QStringList{u"Первый № 1-52"_s, u"(Первый) № 53-53 ИТОГО дата Второй № ИТОГО дата"_s};
+}
+
+void TestReceipts::receiptsStayWhole()
+{
+    QFETCH(int, firstLines);
+    QFETCH(int, secondLines);
+    QFETCH(QStringList, sheets);
+    addPayer(101, u"Первый"_s, firstLines);
+    addPayer(102, u"Второй"_s, secondLines);
+    QList<Report::Prepared> jobs;
+    ReceiptJobs receipts(m_t->db(), organisation(m_t->db(), 117), Period,
+                         [&jobs](const Report::Prepared& job) {
+                             jobs << job;
+                             return true;
+                         });
+    QVERIFY(receipts.add(101));
+    QVERIFY(receipts.add(102));
+    // The pair is one job, however many sheets it takes.
+    QCOMPARE(jobs.size(), 1);
+    QStringList actual;
+    for (const Report::Page& page : jobs.first().pages)
+        actual << outline(page);
+    QCOMPARE(actual, sheets);
+    // A continued receipt names its payer in full, with the address.
+    if (jobs.first().pages.size() > 1 && firstLines > 50) {
+        QCOMPARE(jobs.first().pages.at(1).find(u"Continued_Memo")->text(),
+                 u"Первый, ул. Мичурина, д. 9, кв.101 (продолжение)"_s);
+    }
+}
+
+void TestReceipts::longNamesStayReadable()
+{
+    // A 150-character organisation, a 74-character full name and the catalogue's longest
+    // service name.
+    const QString organisation150 =
+        u"Общество с ограниченной ответственностью \"Управляющая компания жилищно-"
+        u"коммунального хозяйства Северного административного округа города Приозерского\""_s;
+    QCOMPARE(organisation150.size(), 150);
+    QVERIFY(m_t->exec(u"UPDATE Sprav_Dez SET DezName = '%1' WHERE DezID = 117"_s.arg(
+        QString(organisation150).replace(u'\'', u"''"_s))));
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, Name2, Name3, Numls,
+        StreetID_BTI, HouseNum, FlatNum) VALUES (101, 101, 'Константинопольская-Водопьянова-Ли',
+        'Александра-Виктория', 'Апполинарьевна-Оглы', '9-101', 1223119, '9', '1'))"_s));
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, ServiceID, Volume,
+        Tariff, SummaService, SummaServiceWOBenefit) SELECT 101, 1, 1, ServiceID, 1000, 100, 100,
+        100 FROM Sprav_Services ORDER BY length(ServiceName) DESC LIMIT 1)"_s));
+    const Report::Prepared receipt = single(101);
+    QCOMPARE(receipt.pages.size(), 1);
+    const Report::Page& page = receipt.pages.first();
+    QCOMPARE(page.find(u"FIO_Memo")->text().size(), 74);
+    for (const char16_t* name : {u"Dez_Memo", u"FIO_Memo", u"Address_Memo", u"ServiceName_Memo"}) {
+        const Report::PlacedText* text = page.find(QStringView(name));
+        QVERIFY2(
+            text->font.pointSize >= Report::ReadablePointSize,
+            qPrintable(QString::fromUtf16(name) + u' ' + QString::number(text->font.pointSize)));
+        QVERIFY(text->lines.size() * text->lineHeight <=
+                text->rect.height() - 2 * Report::TextPaddingY + 0.05);
+    }
+    QCOMPARE(page.find(u"Dez_Memo")->lines.join(u' '), u"Организация: "_s + organisation150);
+    QVERIFY(page.find(u"Dez_Memo")->lines.size() > 1);
+    // What stands below a name on two lines moves down: nothing is covered.
+    QVERIFY(page.find(u"Mes_Memo")->rect.top() >= page.find(u"Dez_Memo")->rect.bottom() - 0.01);
+    QVERIFY(page.find(u"Address_Memo")->rect.top() >= page.find(u"FIO_Memo")->rect.bottom() - 0.01);
+    // A line of the table grows as a whole: its cells stay one row.
+    const Report::PlacedText* service = page.find(u"ServiceName_Memo");
+    for (const char16_t* cell : {u"Line_Memo", u"SummaServiceWOBenefit_Memo"}) {
+        const QRectF rect = page.find(QStringView(cell))->rect;
+        QCOMPARE(rect.top(), service->rect.top());
+        QCOMPARE(rect.height(), service->rect.height());
+    }
+}
+
+void TestReceipts::windowCounterKeepsItsCaption()
+{
+    FakeDialogs dialogs;
+    TKvitok_Form form(m_t->db(), 117, Period);
+    form.show();
+    QWidget* panel = form.findChild<QWidget*>(u"Stat_Panel"_s);
+    panel->show();
+    auto* count = form.findChild<QLabel*>(u"Count_Label"_s);
+    // A house of 239 flats: the fixed window still shows the whole caption and count.
+    count->setText(u"239"_s);
+    QApplication::processEvents();
+    form.layout()->activate();
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
 }
 
 void TestReceipts::windowPrintsAHouseIntoOnePdf()

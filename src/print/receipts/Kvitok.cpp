@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,10 +75,16 @@ TKvitok_Form::TKvitok_Form(Database& db, const QVariant& dezId, const QDate& per
     Stat_Panel->setObjectName(u"Stat_Panel"_s);
     auto* stat = new QHBoxLayout(Stat_Panel);
     stat->setContentsMargins(0, 0, 0, 0);
-    stat->addWidget(new QLabel(u"Отправлено на печать:"_s, Stat_Panel));
+    auto* sent = new QLabel(u"Отправлено на печать:"_s, Stat_Panel);
+    sent->setObjectName(u"Sent_Label"_s);
+    sent->setMinimumWidth(sent->sizeHint().width());
+    stat->addWidget(sent);
     Count_Label = new QLabel(u"0"_s, Stat_Panel);
     Count_Label->setObjectName(u"Count_Label"_s);
     Count_Label->setFont(bold);
+    // The window's size is fixed while the counter reads "0": room for a house of any
+    // size is kept from the start, so that the caption is never cut by a longer count.
+    Count_Label->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(u"000000"_s));
     stat->addWidget(Count_Label);
     stat->addStretch();
     Stop_BBtn = button(Stat_Panel, "Stop_BBtn", u"Остановить печать"_s);

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 #include "Decimal.h"
-#include "Format.h"
 #include "Query.h"
 #include "ReportFormat.h"
 #include "Schema.h"
@@ -266,15 +265,27 @@ Report::Template receiptTemplate(const QString& dataSet)
     report.continuesPreviousPage = true;
     report.margins = QMarginsF(38, 30, 38, 30);
 
-    report.addBand(Report::BandKind::ReportTitle, 128);
     const auto memo = [&](const QString& name, const QRectF& rect, const Report::Font& font,
                           Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
         report.addText(name, rect, {}, font, alignment).fit = Report::Fit::Shrink;
     };
-    memo(u"Dez_Memo"_s, {0, 0, Width, 18}, arial(9));
+    // Names and addresses of any length stay readable: a second line rather than a tiny font.
+    const auto name = [&](const QString& name, const QRectF& rect, const Report::Font& font) {
+        Report::TextItem& item =
+            report.addText(name, rect, {}, font, Qt::AlignLeft | Qt::AlignVCenter);
+        item.fit = Report::Fit::Shrink;
+        item.minPointSize = Report::ReadablePointSize;
+    };
+
+    // A receipt too long for one sheet names its payer on the next.
+    report.addBand(Report::BandKind::PageHeader, 24).printOnFirstPage = false;
+    name(u"Continued_Memo"_s, {0, 0, Width, 18}, arial(9, true));
+
+    report.addBand(Report::BandKind::ReportTitle, 128);
+    name(u"Dez_Memo"_s, {0, 0, Width, 18}, arial(9));
     memo(u"Mes_Memo"_s, {0, 20, Width, 22}, arial(12, true), Qt::AlignCenter);
-    memo(u"FIO_Memo"_s, {0, 46, Width, 18}, arial(10, true));
-    memo(u"Address_Memo"_s, {0, 64, Width, 18}, arial(9));
+    name(u"FIO_Memo"_s, {0, 46, Width, 18}, arial(10, true));
+    name(u"Address_Memo"_s, {0, 64, Width, 18}, arial(9));
     memo(u"Numls_Memo"_s, {0, 84, Width / 2, 18}, arial(9));
     memo(u"ENumlsID_Memo"_s, {Width / 2, 84, Width / 2, 18}, arial(9));
     memo(u"SquareTotal_Memo"_s, {0, 104, 240, 18}, arial(9));
@@ -334,6 +345,7 @@ Report::Template receiptTemplate(const QString& dataSet)
         item.fit = Report::Fit::Shrink;
         item.format = columns[column].format;
     }
+    report.findText(u"ServiceName_Memo")->minPointSize = Report::ReadablePointSize;
     // The volume as the statement holds it, without the zeros of its last decimals.
     report.findText(u"Volume_Memo")->hook = [](const QString& text, const Report::ItemContext&) {
         return withoutTrailingZeros(text);
@@ -422,11 +434,14 @@ bool ReceiptJobs::fill(Slot& slot, qint64 t1Id)
     }
     r.setText(u"FIO_Memo", name.join(u' '));
     r.setText(u"Address_Memo", addressText(payer));
+    QStringList continued{name.join(u' '), addressText(payer)};
+    continued.removeAll(QString());
+    r.setText(u"Continued_Memo", continued.join(u", "_s) + u" (продолжение)"_s);
     r.setText(u"Numls_Memo", u"Номер лицевого счета: "_s + trimmedText(payer.value(u"Numls"_s)));
-    QString code;
-    if (const QVariant value = payer.value(u"ENumlsID"_s); !value.isNull())
-        code = Format::payerCode(value);
-    r.setText(u"ENumlsID_Memo", u"Код плательщика: "_s + code);
+    // The code as the lists and the exchange files print it: its number, without zeros
+    // in front.
+    r.setText(u"ENumlsID_Memo",
+              u"Код плательщика: "_s + Report::formatValue(payer.value(u"ENumlsID"_s), 0, {}));
     const auto square = [&](const char* fieldName) -> QString {
         const QString field = QString::fromLatin1(fieldName);
         return Report::formatValue(payer.value(field), Schema::decimalScale(field), u"0.00"_s);
