@@ -47,6 +47,19 @@ QStringList column(const Report::Prepared& report, const char16_t* name)
     return texts;
 }
 
+/// The texts of a page between its column titles and its footer, in the order placed.
+QList<const Report::PlacedText*> body(const Report::Page& page)
+{
+    QList<const Report::PlacedText*> texts;
+    for (const Report::PlacedText& text : page.texts) {
+        if (text.band != Report::BandKind::ReportTitle &&
+            text.band != Report::BandKind::ColumnHeader &&
+            text.band != Report::BandKind::PageFooter)
+            texts.append(&text);
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestActs : public QObject
@@ -64,6 +77,11 @@ private Q_SLOTS:
     void oneHouseHoweverSpelt();
     void payerLists();
     void pagesAreNumbered();
+    void groupsAcrossPages_data();
+    void groupsAcrossPages();
+    void columnTitlesBreakBetweenWords_data();
+    void columnTitlesBreakBetweenWords();
+    void longNamesStayReadable();
     void windows_data();
     void windows();
 
@@ -182,9 +200,10 @@ void TestActs::enteredDataOfAnEmptyStatement()
     for (const char16_t* name : {u"SummaService_Memo", u"SummaServiceWOBenefit_Memo",
                                  u"SummaServiceReg_Memo", u"SummaServiceWOBenefitReg_Memo"})
         QCOMPARE(page.find(QStringView(name))->text(), u"0,00"_s);
-    // The other reports have no rows but still their page.
-    QCOMPARE(prepared(Kind::Services).pages.value(0).find(u"TotalSummaService_Memo")->text(),
-             u"0,00"_s);
+    // The other reports have no rows but still their page, with their column titles.
+    const Report::Prepared services = prepared(Kind::Services);
+    QCOMPARE(services.pages.value(0).find(u"TotalSummaService_Memo")->text(), u"0,00"_s);
+    QCOMPARE(column(services, u"Header2_Memo"), QStringList{u"Наименование услуги"_s});
 }
 
 void TestActs::oneHouseHoweverSpelt()
@@ -260,6 +279,172 @@ void TestActs::pagesAreNumbered()
         QVERIFY(report.pages.at(i).find(u"Header5_Memo"));
     }
     QCOMPARE(column(report, u"Line_Memo").size(), 106);
+}
+
+void TestActs::groupsAcrossPages_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("footer");
+    QTest::newRow("houses") << int(Kind::HousesServices) << u"Address_Memo"_s << u"ServiceID_Memo"_s
+                            << u"GroupTotal_Memo"_s;
+    QTest::newRow("flats") << int(Kind::HousesFlatsServices) << u"Address_Memo"_s
+                           << u"ServiceID_Memo"_s << u"GroupTotal_Memo"_s;
+    // A payer heads the persons living with it as a house heads its rows.
+    QTest::newRow("payers with persons")
+        << int(Kind::PayersWithPersons) << u"Name_Memo"_s << u"PersonName_Memo"_s << QString();
+}
+
+void TestActs::groupsAcrossPages()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, row);
+    QFETCH(QString, footer);
+    // Houses of three flats; flat i has 3 + i % 12 services and i % 6 persons, so that
+    // houses, flats and payers begin and end at every place of a page.
+    QVERIFY(
+        m_t->exec(uR"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 75)
+        INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, Numls, StreetID_BTI, HouseNum, FlatNum)
+        SELECT 100 + i, 100 + i, 'Плательщик ' || i, 'Л' || i, 1223119, CAST(20 + (i - 1) / 3 AS TEXT),
+               printf('%03d', i) FROM n)"_s));
+    QVERIFY(
+        m_t->exec(uR"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 75),
+        s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < 14)
+        INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, ServiceID, SummaService, SummaServiceWOBenefit)
+        SELECT 100 + i, i * 100 + k, i * 100 + k, k, 100, 100 FROM n, s WHERE k <= 3 + i % 12)"_s));
+    QVERIFY(
+        m_t->exec(uR"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 75),
+        p(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM p WHERE k < 5)
+        INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID, NumT3, Name1, Relation)
+        SELECT 100 + i, i * 100 + k, i * 100 + k, 'Жилец ' || k, 'Сын' FROM n, p
+        WHERE k <= i % 6)"_s));
+    const Report::Prepared report = prepared(Kind(kind));
+    QVERIFY(report.pages.size() > 3);
+    QStringList titles; // every title placed, a repeated one again
+    for (qsizetype p = 0; p < report.pages.size(); ++p) {
+        const QList<const Report::PlacedText*> texts = body(report.pages.at(p));
+        QVERIFY(!texts.isEmpty());
+        bool titled = false; // a title stands above on this page
+        bool rowAbove = false;
+        for (const Report::PlacedText* text : texts) {
+            if (text->name == title) {
+                titled = true;
+                rowAbove = false;
+                titles << text->text();
+            } else if (text->name == row) {
+                // Rows go on under their title, repeated on the page they continue on.
+                QVERIFY2(titled, qPrintable(u"page %1: %2 without its title"_s.arg(p + 1).arg(
+                                     text->text())));
+                rowAbove = true;
+            } else if (text->name == footer) {
+                QVERIFY2(rowAbove, qPrintable(u"page %1: a footer alone"_s.arg(p + 1)));
+            } else if (text->name.startsWith(u"Total"_s) && !text->name.endsWith(u"Caption"_s)) {
+                QVERIFY2(rowAbove || titled, qPrintable(u"page %1: totals alone"_s.arg(p + 1)));
+            }
+        }
+        // A title never ends a page without its first rows.
+        QVERIFY2(texts.last()->name != title || kind == int(Kind::PayersWithPersons),
+                 qPrintable(QString::number(p + 1)));
+    }
+    if (kind == int(Kind::PayersWithPersons)) {
+        // Every payer once.
+        QCOMPARE(titles.size(), 75 + 6);
+    } else {
+        titles.removeDuplicates();
+        QCOMPARE(titles.size(), kind == int(Kind::HousesServices) ? 25 + 3 : 75 + 4);
+    }
+}
+
+void TestActs::columnTitlesBreakBetweenWords_data()
+{
+    QTest::addColumn<int>("kind");
+    for (const Kind kind : {Kind::Services, Kind::HousesServices, Kind::HousesFlatsServices,
+                            Kind::Payers, Kind::PayersWithPersons})
+        QTest::newRow(qPrintable(Acts::title(kind))) << int(kind);
+}
+
+void TestActs::columnTitlesBreakBetweenWords()
+{
+    QFETCH(int, kind);
+    const Report::Template report = Acts::reportTemplate(Kind(kind));
+    QStringList titles;
+    for (const Report::Band& band : report.bands) {
+        if (band.kind == Report::BandKind::ColumnHeader) {
+            for (const Report::TextItem& item : band.texts)
+                titles << item.text;
+        }
+    }
+    QVERIFY(!titles.isEmpty());
+    const Report::Page page = prepared(Kind(kind)).pages.value(0);
+    for (const QString& text : std::as_const(titles)) {
+        const Report::PlacedText* placed = nullptr;
+        for (const Report::PlacedText& candidate : page.texts) {
+            if (candidate.band == Report::BandKind::ColumnHeader &&
+                candidate.lines.join(QString()).remove(u' ') == QString(text).remove(u' '))
+                placed = &candidate;
+        }
+        QVERIFY2(placed, qPrintable(text));
+        // "Количество", not "Количеств" over "о".
+        QCOMPARE(placed->lines.join(u' '), text);
+    }
+}
+
+void TestActs::longNamesStayReadable()
+{
+    const QString organisation =
+        u"Общество с ограниченной ответственностью \"Управляющая компания жилищно-"
+        u"коммунального хозяйства Северного административного округа города Приозерского\""_s;
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, Name2, Name3, Numls,
+        StreetID_BTI, HouseNum, FlatNum) VALUES (101, 101, 'Константинопольская-Водопьянова-Ли',
+        'Александра-Виктория', 'Апполинарьевна-Оглы', '9-101', 1223119, '9', '1'))"_s));
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedNach_T2 (T1_ID, T2_ID, NumT2, ServiceID, SummaService,
+        SummaServiceWOBenefit) SELECT 101, 101, 101, ServiceID, 100, 100
+        FROM Sprav_Services ORDER BY length(ServiceName) DESC LIMIT 1)"_s));
+    Acts::Heading heading = Heading;
+    heading.organisationName = organisation;
+    QString error;
+    Report::PrepareOptions options;
+    options.today = QDate(2026, 12, 10);
+    for (const Kind kind : {Kind::HousesFlatsServices, Kind::PayersWithPersons}) {
+        const Report::Prepared report =
+            *Acts::prepareReport(m_t->db(), kind, heading, &error, options);
+        for (const Report::Page& page : report.pages) {
+            for (const Report::PlacedText& text : page.texts) {
+                // Names and addresses of any length print at a size one can read; the page
+                // number and the like may stay small.
+                if (text.band == Report::BandKind::PageFooter)
+                    continue;
+                QVERIFY2(text.font.pointSize >= Report::ReadablePointSize,
+                         qPrintable(text.name + u' ' + QString::number(text.font.pointSize)));
+                QVERIFY2(text.lines.size() * text.lineHeight <=
+                             text.rect.height() - 2 * Report::TextPaddingY + 0.05,
+                         qPrintable(text.name));
+            }
+        }
+        const Report::Page& page = report.pages.first();
+        QCOMPARE(page.find(u"Dez_Memo")->lines.join(u' '), u"Организация: "_s + organisation);
+        QVERIFY(page.find(u"Mes_Memo")->rect.top() >= page.find(u"Dez_Memo")->rect.bottom() - 0.01);
+        if (kind == Kind::PayersWithPersons) {
+            // The name on two lines pushes its address down.
+            const Report::PlacedText* name = nullptr;
+            for (const Report::PlacedText* candidate : page.findAll(u"Name_Memo")) {
+                if (candidate->text().startsWith(u"Константинопольская"_s))
+                    name = candidate;
+            }
+            QVERIFY(name);
+            QCOMPARE(
+                name->lines.join(u' '),
+                u"Константинопольская-Водопьянова-Ли Александра-Виктория Апполинарьевна-Оглы"_s);
+            bool below = false;
+            for (const Report::PlacedText* address : page.findAll(u"Address_Memo")) {
+                if (address->text() == u"ул. Мичурина д. 9, кв. 1"_s)
+                    below = address->rect.top() >= name->rect.bottom() - 0.01;
+            }
+            QVERIFY(below);
+        }
+    }
 }
 
 void TestActs::windows_data()

@@ -24,6 +24,15 @@ Report::Font arial(double pointSize, bool bold = false)
     return font;
 }
 
+/// A name or address of any length stays readable: it takes a second line rather than
+/// shrinking to a size hard to read.
+Report::TextItem& readable(Report::TextItem& item)
+{
+    item.fit = Report::Fit::Shrink;
+    item.minPointSize = Report::ReadablePointSize;
+    return item;
+}
+
 /// The data set name of a report's rows, as its expressions write it.
 QString dataSetOf(Kind kind)
 {
@@ -60,16 +69,13 @@ void addTitle(Report::Template& report, const QStringList& titleLines, const QSt
     const double titleHeight = 22.0 * titleLines.size();
     report.addBand(Report::BandKind::ReportTitle, titleHeight + 72);
     for (int i = 0; i < titleLines.size(); ++i) {
-        report
-            .addText(i == 0 ? u"Title_Memo"_s : u"Title%1_Memo"_s.arg(i + 1),
-                     {0, 22.0 * i, Width, 22}, titleLines.at(i), arial(13, true), Qt::AlignCenter)
-            .fit = Report::Fit::Shrink;
+        readable(report.addText(i == 0 ? u"Title_Memo"_s : u"Title%1_Memo"_s.arg(i + 1),
+                                {0, 22.0 * i, Width, 22}, titleLines.at(i), arial(13, true),
+                                Qt::AlignCenter));
     }
     const auto memo = [&](const QString& name, double top) {
-        report
-            .addText(name, {0, titleHeight + top, Width, 18}, {}, arial(10),
-                     Qt::AlignLeft | Qt::AlignVCenter)
-            .fit = Report::Fit::Shrink;
+        readable(report.addText(name, {0, titleHeight + top, Width, 18}, {}, arial(10),
+                                Qt::AlignLeft | Qt::AlignVCenter));
     };
     memo(u"Dez_Memo"_s, 8);
     memo(u"Mes_Memo"_s, 26);
@@ -130,18 +136,16 @@ Report::Template servicesTemplate(Kind kind)
     if (grouped) {
         Report::Band& header = report.addBand(Report::BandKind::GroupHeader, 22);
         header.groupExpression = field(set, "Address");
-        report
-            .addText(u"Address_Memo"_s, {0, 2, Width, 20}, field(set, "Address"), arial(9, true),
-                     left)
-            .fit = Report::Fit::Shrink;
+        readable(report.addText(u"Address_Memo"_s, {0, 2, Width, 20}, field(set, "Address"),
+                                arial(9, true), left));
     }
 
     Report::Band& data = report.addBand(Report::BandKind::MasterData, 18);
     data.dataSet = set;
     cell(report, u"ServiceID_Memo"_s, columns[0], width(0), 18, field(set, "ServiceID"), arial(9),
          Qt::AlignCenter);
-    cell(report, u"ServiceName_Memo"_s, columns[1], width(1), 18, field(set, "ServiceName"),
-         arial(9), left);
+    readable(cell(report, u"ServiceName_Memo"_s, columns[1], width(1), 18,
+                  field(set, "ServiceName"), arial(9), left));
     cell(report, u"CountServices_Memo"_s, columns[2], width(2), 18, field(set, "CountServices"),
          arial(9), right);
     cell(report, u"SummaService_Memo"_s, columns[3], width(3), 18, field(set, "SummaService"),
@@ -186,7 +190,7 @@ Report::Template enteredDataTemplate()
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const auto memo = [&](const QString& name, double top) {
-        report.addText(name, {0, top, Width, 18}, {}, arial(10), left).fit = Report::Fit::Shrink;
+        readable(report.addText(name, {0, top, Width, 18}, {}, arial(10), left));
     };
     memo(u"Dez_Memo"_s, 32);
     memo(u"BName_Memo"_s, 50);
@@ -271,6 +275,8 @@ Report::Template payersTemplate(Kind kind)
     value(u"Numls_Memo"_s, 1, 18, 18, field(set, "Numls"), left);
     value(u"Name_Memo"_s, 2, 0, 18, field(set, "Name"), left);
     value(u"Address_Memo"_s, 2, 18, 18, field(set, "Address"), left);
+    for (const char16_t* name : {u"Name_Memo", u"Address_Memo"})
+        readable(*report.findText(QStringView(name)));
     value(u"SummaFull_Memo"_s, 3, 0, 18, field(set, "SummaFull"), right, Money);
     value(u"SummaWOBenefit_Memo"_s, 4, 0, 18, field(set, "SummaWOBenefit"), right, Money);
     if (persons) {
@@ -280,14 +286,10 @@ Report::Template payersTemplate(Kind kind)
         detail.dataSet = u"SpisokPotrebSDet_ADOQ"_s;
         detail.masterField = u"T1_ID"_s;
         detail.detailField = u"T1_ID"_s;
-        report
-            .addText(u"PersonName_Memo"_s, {columns[2], 0, width(2), 16},
-                     field(u"SpisokPotrebSDet_ADOQ"_s, "Name"), arial(9), left)
-            .fit = Report::Fit::Shrink;
-        report
-            .addText(u"Relation_Memo"_s, {columns[3], 0, Width - columns[3], 16},
-                     field(u"SpisokPotrebSDet_ADOQ"_s, "Relation"), arial(9), left)
-            .fit = Report::Fit::Shrink;
+        readable(report.addText(u"PersonName_Memo"_s, {columns[2], 0, width(2), 16},
+                                field(u"SpisokPotrebSDet_ADOQ"_s, "Name"), arial(9), left));
+        readable(report.addText(u"Relation_Memo"_s, {columns[3], 0, Width - columns[3], 16},
+                                field(u"SpisokPotrebSDet_ADOQ"_s, "Relation"), arial(9), left));
     }
 
     report.addBand(Report::BandKind::ReportSummary, 50);
