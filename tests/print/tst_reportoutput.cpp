@@ -6,11 +6,13 @@
 #include "ReportPrinter.h"
 #include "SysFolders.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -337,6 +339,7 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
     bool readyAtTheEnd = false;
     bool printWhilePreparing = true;
     QString label;
+    QStringList squeezed;
     QString error;
     // The preparation looks at the preview once its first page is out, then goes on.
     const bool shown = TPreview_Form::showPreparing(
@@ -351,6 +354,14 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
                     printWhilePreparing =
                         preview->findChild<QPushButton*>(u"Print_BBtn"_s)->isEnabled();
                     label = preview->findChild<QLabel*>(u"Page_Label"_s)->text();
+                    // The longer label of a preparation leaves the tools their captions.
+                    preview->layout()->activate();
+                    for (QWidget* tool : preview->findChildren<QWidget*>()) {
+                        if (qobject_cast<QAbstractButton*>(tool) || qobject_cast<QLabel*>(tool)) {
+                            if (tool->width() < tool->sizeHint().width())
+                                squeezed << tool->objectName();
+                        }
+                    }
                 }
             };
             Prepared prepared = prepare(list.report, watched);
@@ -371,6 +382,7 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
     QCOMPARE(pagesShown, 1);
     QVERIFY(!printWhilePreparing);
     QCOMPARE(label, u"Страница 1 из 1 (подготовка ...)"_s);
+    QCOMPARE(squeezed, QStringList());
 
     // Closed early, the preparation stops; a failure is reported to the caller.
     int laid = 0;

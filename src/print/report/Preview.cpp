@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <initializer_list>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -155,6 +156,16 @@ TPreview_Form::TPreview_Form(Report::Prepared report, QWidget* parent)
     Close_BBtn->setToolTip(u"Закрыть (Esc)"_s);
     for (QPushButton* button : {Print_BBtn, SavePdf_BBtn, Close_BBtn})
         button->setAutoDefault(false);
+
+    // The tool row never squeezes a caption: what the page label may grow to while the
+    // report is prepared ("Страница 1 из 250 (подготовка ...)") is room kept from the start.
+    Page_Label->setMinimumWidth(
+        Page_Label->fontMetrics().horizontalAdvance(u"Страница 88888 из 88888 (подготовка ...)"_s) +
+        8);
+    for (QWidget* tool : std::initializer_list<QWidget*>{
+             ZoomOut_BBtn, ZoomIn_BBtn, FitWidth_BBtn, FirstPage_BBtn, PriorPage_BBtn,
+             NextPage_BBtn, LastPage_BBtn, Print_BBtn, SavePdf_BBtn, Close_BBtn})
+        tool->setMinimumWidth(tool->sizeHint().width());
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(ZoomOut_BBtn);
