@@ -51,7 +51,9 @@ QString shellSql(Acts::Kind kind)
         sql = Acts::payersSql(true) + u";\n"_s + Acts::personsSql();
         break;
     }
-    return sql.replace(u"FOLD("_s, u"lower("_s) + u";\n"_s;
+    // The shell has none of the program's functions: SQLite's lower() does the same work
+    // on each text for the reference.
+    return sql.replace(u"FOLD("_s, u"lower("_s).replace(u"TEXTKEY("_s, u"lower("_s) + u";\n"_s;
 }
 
 qint64 shellRun(const QString& database, const QString& sql, QString* error)

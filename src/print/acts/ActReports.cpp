@@ -378,11 +378,10 @@ QString servicesSql(Kind kind)
            address + uR"( AS Address
         FROM SvedPotreb_T1 sp
         LEFT OUTER JOIN Sprav_Streets ss ON ss.StreetID_BTI = sp.StreetID_BTI AND ss.StreetID_BTI <> 0)),
-ranked AS MATERIALIZED (
-    SELECT AddressKey, MIN(Address) AS Address, ROW_NUMBER() OVER (ORDER BY AddressKey) AS Rank
-    FROM addresses GROUP BY AddressKey),
 payers AS MATERIALIZED (
-    SELECT a.T1_ID, r.Rank, r.Address FROM addresses a JOIN ranked r ON r.AddressKey = a.AddressKey)
+    SELECT T1_ID, DENSE_RANK() OVER (ORDER BY AddressKey) AS Rank,
+           MIN(Address) OVER (PARTITION BY AddressKey) AS Address
+    FROM addresses)
 SELECT p.Address, )"_s +
            columns + uR"(
 FROM SvedNach_T2 t2
