@@ -2,13 +2,15 @@
 
 #include "CommonFnc.h"
 #include "OutputFile.h"
+#include "PdfDocument.h"
 
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,27 +20,15 @@ namespace {
 
 void paintText(QPainter& painter, const PlacedText& text, double scale)
 {
-    const QRectF rect(text.rect.x() * scale, text.rect.y() * scale, text.rect.width() * scale,
-                      text.rect.height() * scale);
-    if (text.frame != Frame(Side::None)) {
-        painter.setPen(QPen(Qt::black, qMax(1.0, scale)));
-        if (text.frame & Side::Left)
-            painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        if (text.frame & Side::Top)
-            painter.drawLine(rect.topLeft(), rect.topRight());
-        if (text.frame & Side::Right)
-            painter.drawLine(rect.topRight(), rect.bottomRight());
-        if (text.frame & Side::Bottom)
-            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    }
     if (text.lines.isEmpty() || (text.lines.size() == 1 && text.lines.first().isEmpty()))
         return;
+    const QRectF rect(text.rect.x() * scale, text.rect.y() * scale, text.rect.width() * scale,
+                      text.rect.height() * scale);
 
     // A point size for this device that gives the laid-out size in report pixels.
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : int(PixelsPerInch);
     const QFont font = qtFont(text.font, text.font.pointSize * PixelsPerInch * scale / dpi);
     painter.setFont(font);
-    painter.setPen(Qt::black);
     const QFontMetricsF metrics(font, painter.device());
 
     const double padX = TextPaddingX * scale;
@@ -51,11 +41,18 @@ void paintText(QPainter& painter, const PlacedText& text, double scale)
     else if (text.alignment & Qt::AlignBottom)
         top = rect.bottom() - padY - block;
 
-    painter.save();
-    painter.setClipRect(rect.adjusted(-scale, -scale, scale, scale));
+    // Laid out, the lines fit their item; only a block taller than it is cut at its edge.
+    // A clip for every text would cost the printer and a PDF a state change each.
+    const bool clipped = block > rect.height() + scale;
+    if (clipped) {
+        painter.save();
+        painter.setClipRect(rect.adjusted(-scale, -scale, scale, scale));
+    }
     const double inner = rect.width() - 2 * padX;
     for (qsizetype i = 0; i < text.lines.size(); ++i) {
         const QString& line = text.lines.at(i);
+        if (line.isEmpty())
+            continue;
         const double natural = metrics.horizontalAdvance(line);
         // A screen may hint glyphs wider than the text was measured: a line that fitted
         // its item when laid out is narrowed to it rather than cut at its edge.
@@ -76,20 +73,123 @@ void paintText(QPainter& painter, const PlacedText& text, double scale)
             painter.drawText(QPointF(x, baseline), line);
         }
     }
-    painter.restore();
+    if (clipped)
+        painter.restore();
 }
 
+/// A straight line of a page as it may join others: horizontal and vertical ones by the
+/// line they lie on and their extent along it.
+struct Segment
+{
+    enum Direction
+    {
+        Horizontal,
+        Vertical,
+        Other,
+    };
+    double width = 1;
+    Direction direction = Other;
+    double at = 0; ///< y of a horizontal line, x of a vertical one
+    double from = 0;
+    double to = 0;
+    QLineF line; ///< the others
+
+    Segment(const QLineF& line, double width)
+        : width(width)
+        , line(line)
+    {
+        if (qAbs(line.y1() - line.y2()) < 0.001) {
+            direction = Horizontal;
+            at = line.y1();
+            from = qMin(line.x1(), line.x2());
+            to = qMax(line.x1(), line.x2());
+        } else if (qAbs(line.x1() - line.x2()) < 0.001) {
+            direction = Vertical;
+            at = line.x1();
+            from = qMin(line.y1(), line.y2());
+            to = qMax(line.y1(), line.y2());
+        }
+    }
+
+    QLineF drawn() const
+    {
+        if (direction == Horizontal)
+            return QLineF(from, at, to, at);
+        if (direction == Vertical)
+            return QLineF(at, from, at, to);
+        return line;
+    }
+};
+
 } // namespace
+
+QList<PageStroke> pageStrokes(const Page& page)
+{
+    // The pen of a frame: one report pixel, one device pixel at least.
+    constexpr double FrameWidth = 1;
+    std::vector<Segment> segments;
+    segments.reserve(page.lines.size() + 4 * page.texts.size());
+    for (const PlacedLine& line : page.lines)
+        segments.emplace_back(line.line, line.width);
+    for (const PlacedText& text : page.texts) {
+        if (text.frame == Frame(Side::None))
+            continue;
+        const QRectF& rect = text.rect;
+        if (text.frame & Side::Left)
+            segments.emplace_back(QLineF(rect.topLeft(), rect.bottomLeft()), FrameWidth);
+        if (text.frame & Side::Top)
+            segments.emplace_back(QLineF(rect.topLeft(), rect.topRight()), FrameWidth);
+        if (text.frame & Side::Right)
+            segments.emplace_back(QLineF(rect.topRight(), rect.bottomRight()), FrameWidth);
+        if (text.frame & Side::Bottom)
+            segments.emplace_back(QLineF(rect.bottomLeft(), rect.bottomRight()), FrameWidth);
+    }
+    std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) {
+        if (a.width != b.width)
+            return a.width < b.width;
+        if (a.direction != b.direction)
+            return a.direction < b.direction;
+        if (a.at != b.at)
+            return a.at < b.at;
+        return a.from < b.from;
+    });
+    constexpr double Near = 0.01;
+    QList<PageStroke> strokes;
+    std::optional<Segment> open;
+    for (const Segment& segment : segments) {
+        if (open && segment.direction != Segment::Other && open->direction == segment.direction &&
+            open->width == segment.width && qAbs(open->at - segment.at) < Near &&
+            segment.from <= open->to + Near) {
+            open->to = qMax(open->to, segment.to);
+            continue;
+        }
+        if (open)
+            strokes.append({open->drawn(), open->width});
+        open = segment;
+    }
+    if (open)
+        strokes.append({open->drawn(), open->width});
+    return strokes;
+}
 
 void paintPage(QPainter& painter, const Page& page, double scale)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const PlacedLine& line : page.lines) {
-        painter.setPen(QPen(Qt::black, qMax(1.0, line.width * scale)));
-        painter.drawLine(QLineF(line.line.p1() * scale, line.line.p2() * scale));
+    // One pen and one path for all lines of a width.
+    const QList<PageStroke> strokes = pageStrokes(page);
+    QList<QLineF> lines;
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        const PageStroke& stroke = strokes.at(i);
+        lines.append(QLineF(stroke.line.p1() * scale, stroke.line.p2() * scale));
+        if (i + 1 == strokes.size() || strokes.at(i + 1).width != stroke.width) {
+            painter.setPen(QPen(Qt::black, qMax(1.0, stroke.width * scale)));
+            painter.drawLines(lines);
+            lines.clear();
+        }
     }
+    painter.setPen(Qt::black);
     for (const PlacedText& text : page.texts)
         paintText(painter, text, scale);
     painter.restore();
@@ -115,62 +215,6 @@ QString emptyDocumentMessage()
     return u"В документе нет ни одной страницы: печатать нечего."_s;
 }
 
-namespace {
-
-/// Paints documents one after another into a PDF on an open device, each page on paper of
-/// its own size.
-class PdfPages
-{
-public:
-    PdfPages(QIODevice& device, const QString& title)
-        : m_device(device)
-        , m_writer(&device)
-    {
-        m_writer.setTitle(title);
-        m_writer.setCreator(u"Орбелон"_s);
-    }
-
-    /// False with `reason` when the device refused a page.
-    bool add(const Prepared& report, QString& reason)
-    {
-        for (const Page& page : report.pages) {
-            if (!m_started) {
-                // The writer's first page takes the layout set before painting begins.
-                m_writer.setPageLayout(pageLayout(page.size));
-                if (!m_painter.begin(&m_writer)) {
-                    reason = m_device.errorString();
-                    return false;
-                }
-                m_started = true;
-            } else if (!m_writer.setPageLayout(pageLayout(page.size)) || !m_writer.newPage()) {
-                // A page of another size or orientation than the one before gets its own paper.
-                reason = m_device.errorString();
-                return false;
-            }
-            paintPage(m_painter, page, m_writer.resolution() / PixelsPerInch);
-        }
-        return true;
-    }
-
-    /// Ends the document; false with `reason` when the last bytes could not be written.
-    bool finish(QString& reason)
-    {
-        if (m_started && !m_painter.end()) {
-            reason = m_device.errorString();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    QIODevice& m_device;
-    QPdfWriter m_writer;
-    QPainter m_painter;
-    bool m_started = false;
-};
-
-} // namespace
-
 bool writePdf(const Prepared& report, QIODevice& device, QString* error)
 {
     if (report.pages.isEmpty()) {
@@ -178,11 +222,14 @@ bool writePdf(const Prepared& report, QIODevice& device, QString* error)
             *error = emptyDocumentMessage();
         return false;
     }
-    PdfPages pdf(device, report.title);
-    QString reason;
-    if (!pdf.add(report, reason) || !pdf.finish(reason)) {
+    PdfDocument pdf(device, report.title);
+    for (const Page& page : report.pages) {
+        if (!pdf.addPage(page))
+            break;
+    }
+    if (!pdf.finish()) {
         if (error)
-            *error = reason;
+            *error = pdf.error();
         return false;
     }
     return true;
@@ -209,7 +256,7 @@ struct PdfStream::Writer
     }
 
     OutputFile file;
-    std::optional<PdfPages> pages;
+    std::optional<PdfDocument> pages;
 };
 
 PdfStream::PdfStream(const QString& path, const QString& title)
@@ -239,6 +286,15 @@ bool PdfStream::fail(const QString& reason)
 
 bool PdfStream::add(const Prepared& report)
 {
+    for (const Page& page : report.pages) {
+        if (!add(page))
+            return false;
+    }
+    return !m_failed;
+}
+
+bool PdfStream::add(const Page& page)
+{
     if (m_failed)
         return false;
     if (!m_writer) {
@@ -246,14 +302,13 @@ bool PdfStream::add(const Prepared& report)
         if (!m_writer->pages)
             return fail(m_writer->file.reason());
     }
-    QString reason;
-    if (!m_writer->pages->add(report, reason))
-        return fail(reason);
-    // The painter does not tell a failed write: a full disk stops the run here rather
-    // than after the last page.
+    if (!m_writer->pages->addPage(page))
+        return fail(m_writer->pages->error());
+    // A buffered write tells its failure late: a full disk stops the run here rather than
+    // after the last page.
     if (const QString error = m_writer->file.writeError(); !error.isEmpty())
         return fail(error);
-    m_pages += report.pages.size();
+    ++m_pages;
     return true;
 }
 
@@ -265,9 +320,8 @@ bool PdfStream::finish()
         m_error = emptyDocumentMessage();
         return false;
     }
-    QString reason;
-    if (!m_writer->pages->finish(reason))
-        return fail(reason);
+    if (!m_writer->pages->finish())
+        return fail(m_writer->pages->error());
     m_writer->pages.reset();
     // The last bytes may meet a full disk only here.
     if (!m_writer->file.commit())

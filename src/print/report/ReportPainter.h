@@ -17,6 +17,17 @@ namespace Report {
 /// screen). Fonts are sized for the device, so the text is as large as laid out.
 void paintPage(QPainter& painter, const Page& page, double scale);
 
+/// A straight line to draw, report pixels.
+struct PageStroke
+{
+    QLineF line;
+    double width = 1;
+};
+/// The lines a page draws: its own and its texts' frames (one report pixel wide), those
+/// that lie on one line and touch joined into one, so that the edge two cells of a table
+/// share is drawn once and a table's rule is one line. Ordered by width.
+QList<PageStroke> pageStrokes(const Page& page);
+
 /// The paper of a prepared page: its size (A4 and the like by name), portrait or
 /// landscape as the page is, no margins: the page lays out its own.
 QPageLayout pageLayout(const QSizeF& pageSize);
@@ -29,7 +40,8 @@ bool writePdf(const Prepared& report, QIODevice& device, QString* error = nullpt
 
 /// A PDF file written page by page as documents come, for runs too long to hold all their
 /// pages at once (the receipts of a whole statement). The file is replaced only by a
-/// finished document; until then, and after any failure, it is left as it was.
+/// finished document; until then, and after any failure, it is left as it was. The pages
+/// are written by PdfDocument: texts as text in embedded font subsets.
 class PdfStream
 {
 public:
@@ -42,6 +54,8 @@ public:
     /// Adds the pages of `report`; false (with error()) when they could not be written,
     /// after which nothing more is written.
     bool add(const Prepared& report);
+    /// Adds one page; the same as add() of a document of that page.
+    bool add(const Page& page);
     /// Pages written so far.
     qsizetype pages() const { return m_pages; }
     /// Ends the document and puts the file in place; false with error() when it could not,
