@@ -4,6 +4,7 @@
 #include "PdfText.h"
 #include "Preview.h"
 #include "Receipts.h"
+#include "ReportPainter.h"
 #include "SysFolders.h"
 #include "TestDatabase.h"
 
@@ -11,10 +12,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -119,6 +122,7 @@ private Q_SLOTS:
     void receiptsStayWhole_data();
     void receiptsStayWhole();
     void longNamesStayReadable();
+    void sheetsAreSmallAndStaySearchable();
     void windowCounterKeepsItsCaption();
     void windowPrintsAHouseIntoOnePdf();
     void windowStopsAfterTheCurrentReceipt();
@@ -465,6 +469,32 @@ void TestReceipts::longNamesStayReadable()
     }
 }
 
+void TestReceipts::sheetsAreSmallAndStaySearchable()
+{
+    // Forty receipts of a dozen lines each: twenty sheets of at most 6 KB in the PDF, the
+    // fonts in once, every name and sum still text.
+    for (int flat = 1; flat <= 40; ++flat)
+        addPayer(100 + flat, u"Жилец%1"_s.arg(flat), 12);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"извещения.pdf"_s);
+    Report::PdfStream pdf(path, u"Извещения"_s);
+    QList<qint64> payers;
+    for (int flat = 1; flat <= 40; ++flat)
+        payers << 100 + flat;
+    const RunResult run =
+        printReceipts(m_t->db(), organisation(m_t->db(), 117), Period, payers,
+                      [&pdf](const Report::Prepared& job) { return pdf.add(job); });
+    QVERIFY2(!run.failed, qPrintable(run.error));
+    QVERIFY2(pdf.finish(), qPrintable(pdf.error()));
+    QCOMPARE(pdfPages(path), 20);
+    QVERIFY2(QFileInfo(path).size() <= 20 * 6 * 1024,
+             qPrintable(QString::number(QFileInfo(path).size())));
+    const QString text = squeezed(pdfText(path));
+    for (int flat = 1; flat <= 40; ++flat)
+        QVERIFY(text.contains(u"Жилец%1 ул. Мичурина, д. 9, кв.%2"_s.arg(flat).arg(100 + flat)));
+    QCOMPARE(text.count(u"ИТОГО: 12,00 0,00 12,00"_s), 40);
+}
+
 void TestReceipts::windowCounterKeepsItsCaption()
 {
     FakeDialogs dialogs;
@@ -499,6 +529,7 @@ void TestReceipts::windowPrintsAHouseIntoOnePdf()
 
     form.PrintAll_BBtnClick();
     QCOMPARE(form.findChild<QLabel*>(u"Count_Label"_s)->text(), u"5"_s);
+    QCOMPARE(form.findChild<QLabel*>(u"Total_Label"_s)->text(), u"из 5"_s);
     QVERIFY(!form.findChild<QWidget*>(u"Stat_Panel"_s)->isVisible());
     // Without a printer every sheet of the house is in one file, and the operator is told
     // which.
@@ -521,21 +552,26 @@ void TestReceipts::windowPrintsAHouseIntoOnePdf()
 
 void TestReceipts::windowStopsAfterTheCurrentReceipt()
 {
+    // House 9 of 40 flats. The receipts are made on a thread of their own: Stop, pressed as
+    // the run begins, ends it after the receipt in hand, well before the end of the house.
+    for (int flat = 1; flat <= 40; ++flat)
+        addPayer(100 + flat, u"Жилец"_s, 3);
     FakeDialogs dialogs;
     TKvitok_Form form(m_t->db(), 117, Period);
     form.setPrinter(QPrinterInfo());
     form.show();
-    // Stop is pressed while the first receipt goes out.
+    form.findChild<QComboBox*>(u"Houses_RxDBLC"_s)->setCurrentText(u"дом 9"_s);
     QTimer::singleShot(0, &form, [&form] {
         QVERIFY(form.findChild<QWidget*>(u"Stat_Panel"_s)->isVisible());
         form.findChild<QPushButton*>(u"Stop_BBtn"_s)->click();
     });
     form.PrintAll_BBtnClick();
-    QCOMPARE(form.findChild<QLabel*>(u"Count_Label"_s)->text(), u"1"_s);
+    const int count = form.findChild<QLabel*>(u"Count_Label"_s)->text().toInt();
+    QVERIFY2(count >= 1 && count < 40, qPrintable(QString::number(count)));
     const QStringList notices = dialogs.texts(FakeDialogs::Kind::Notice);
     QCOMPARE(notices.size(), 1);
-    // The waiting receipt is still printed.
-    QCOMPARE(pdfPages(notices.first().section(u"\r\n"_s, 1)), 1);
+    // Every receipt counted is in the file, a waiting one alone on its sheet.
+    QCOMPARE(pdfPages(notices.first().section(u"\r\n"_s, 1)), (count + 1) / 2);
 }
 
 void TestReceipts::windowPreviewsASingleFlat()

@@ -1,12 +1,13 @@
 #include "Kvitok.h"
 
+#include "BackgroundRun.h"
+#include "Database.h"
 #include "Dialogs.h"
 #include "Preview.h"
 #include "ReportPrinter.h"
-#include "WaitCursor.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -86,6 +87,11 @@ TKvitok_Form::TKvitok_Form(Database& db, const QVariant& dezId, const QDate& per
     // size is kept from the start, so that the caption is never cut by a longer count.
     Count_Label->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(u"000000"_s));
     stat->addWidget(Count_Label);
+    // How many the run has in all, once the flats are read.
+    Total_Label = new QLabel(Stat_Panel);
+    Total_Label->setObjectName(u"Total_Label"_s);
+    Total_Label->setMinimumWidth(Total_Label->fontMetrics().horizontalAdvance(u"из 000000"_s));
+    stat->addWidget(Total_Label);
     stat->addStretch();
     Stop_BBtn = button(Stat_Panel, "Stop_BBtn", u"Остановить печать"_s);
     stat->addWidget(Stop_BBtn);
@@ -211,47 +217,82 @@ void TKvitok_Form::setControlsEnabled(bool enabled)
         close->setEnabled(enabled);
 }
 
-void TKvitok_Form::printReceipts(const QList<qint64>& payers, const QString& title, bool preview,
-                                 bool counted)
+void TKvitok_Form::showCount(int filled, int known)
 {
-    Report::PrintSpool spool(title, m_printer.value_or(QPrinterInfo::defaultPrinter()));
-    Receipts::ReceiptJobs jobs(m_db, m_organisation, m_period,
-                               [&spool](const Report::Prepared& job) { return spool.send(job); });
+    Count_Label->setText(QString::number(filled));
+    Total_Label->setText(known > 0 ? u"из "_s + QString::number(known) : QString());
+}
+
+void TKvitok_Form::printReceipts(const std::function<QList<qint64>(Database&, QString*)>& payers,
+                                 const QString& title, bool preview)
+{
+    // Chosen here: the worker only prints.
+    const QPrinterInfo printer = m_printer.value_or(QPrinterInfo::defaultPrinter());
+    const Receipts::Organisation organisation = m_organisation;
+    const QDate period = m_period;
+    m_stop = false;
+    showCount(0, 0);
+    // A single flat is previewed, not counted.
+    Stat_Panel->setVisible(!preview);
     setRunning(true);
     setControlsEnabled(false);
-    bool failed = false;
-    for (const qint64 payer : payers) {
-        if (!jobs.add(payer)) {
-            failed = true;
-            break;
-        }
-        if (counted)
-            Count_Label->setText(QString::number(jobs.filled()));
-        // The counter moves and Stop is heard between receipts.
-        QCoreApplication::processEvents();
-        if (counted && m_stop)
-            break;
-    }
-    std::optional<Report::Prepared> waiting;
-    if (!failed)
-        waiting = jobs.takeWaiting();
-    const bool previewed = waiting && preview;
-    if (waiting && !preview)
-        spool.send(*waiting);
-    // Without a printer, what was produced before a stop or a fault is still written.
+
+    QString readError;
+    Receipts::RunResult result;
     Report::PrintOutcome outcome;
-    {
-        const WaitCursor wait;
-        outcome = spool.finish();
-    }
+    int jobs = 0;
+    QString connectionError;
+    const bool ran = BackgroundRun::run(
+        m_db,
+        [&](Database& db) {
+            const QList<qint64> list = payers(db, &readError);
+            if (!readError.isEmpty())
+                return;
+            const int known = int(list.size());
+            BackgroundRun::post(this, [known](TKvitok_Form& form) { form.showCount(0, known); });
+            Report::PrintSpool spool(title, printer);
+            QElapsedTimer sinceShown;
+            sinceShown.start();
+            Receipts::RunControl control;
+            // The counter moves a few times a second: a message per receipt would only
+            // keep the window busy.
+            control.progress = [&](int filled) {
+                if (sinceShown.elapsed() >= 50) {
+                    sinceShown.restart();
+                    BackgroundRun::post(this, [filled, known](TKvitok_Form& form) {
+                        form.showCount(filled, known);
+                    });
+                }
+            };
+            control.stopped = [this] {
+                return m_stop.load();
+            };
+            result = Receipts::printReceipts(
+                db, organisation, period, list,
+                [&spool](const Report::Prepared& job) { return spool.send(job); }, control,
+                preview);
+            BackgroundRun::post(this, [filled = result.filled, known](TKvitok_Form& form) {
+                form.showCount(filled, known);
+            });
+            // Without a printer, what was produced before a stop or a fault is still
+            // written.
+            outcome = spool.finish();
+            jobs = spool.jobs();
+        },
+        &connectionError);
     setControlsEnabled(true);
     setRunning(false);
-    if (failed && spool.lastOutcome().kind != Report::PrintOutcome::Kind::Failed)
-        Dialogs::current().error(jobs.error());
-    if (spool.jobs() > 0 || outcome.kind == Report::PrintOutcome::Kind::Failed)
+    Stat_Panel->hide();
+    if (!ran || !readError.isEmpty()) {
+        readFailed(ran ? readError : connectionError);
+        return;
+    }
+    if (result.failed && outcome.kind != Report::PrintOutcome::Kind::Failed)
+        Dialogs::current().error(result.error);
+    if (jobs > 0 || outcome.kind == Report::PrintOutcome::Kind::Failed)
         Report::tellOutcome(outcome);
-    if (previewed) {
-        TPreview_Form view(std::move(*waiting), this);
+    if (result.single) {
+        TPreview_Form view(std::move(*result.single), this);
         view.exec();
     }
 }
@@ -266,21 +307,17 @@ void TKvitok_Form::PrintAll_BBtnClick()
     const int house = Houses_RxDBLC->currentIndex();
     if (!street.isValid() || house < 0 || house >= m_houses.size())
         return;
-    QString error;
-    const QList<Receipts::Flat> flats =
-        Receipts::flats(m_db, street.toLongLong(), m_houses.at(house), &error);
-    if (!error.isEmpty()) {
-        readFailed(error);
-        return;
-    }
-    QList<qint64> payers;
-    for (const Receipts::Flat& flat : flats)
-        payers << flat.t1Id;
-    m_stop = false;
-    Count_Label->setText(u"0"_s);
-    Stat_Panel->show();
-    printReceipts(payers, documentTitle(Streets_RxDBLC, Houses_RxDBLC), false, true);
-    Stat_Panel->hide();
+    // The flats of a large house are read with the receipts, off the window's thread.
+    const qint64 streetId = street.toLongLong();
+    const Receipts::House chosen = m_houses.at(house);
+    printReceipts(
+        [streetId, chosen](Database& db, QString* error) {
+            QList<qint64> payers;
+            for (const Receipts::Flat& flat : Receipts::flats(db, streetId, chosen, error))
+                payers << flat.t1Id;
+            return payers;
+        },
+        documentTitle(Streets_RxDBLC, Houses_RxDBLC), false);
 }
 
 void TKvitok_Form::PrintOne_BBtnClick()
@@ -298,7 +335,8 @@ void TKvitok_Form::PrintOne_BBtnClick()
         Dialogs::current().error(Receipts::reversedRangeMessage());
         return;
     }
-    printReceipts(*payers, documentTitle(StreetsKv_RxDBLC, HousesKv_RxDBLC), from == to, false);
+    printReceipts([list = *payers](Database&, QString*) { return list; },
+                  documentTitle(StreetsKv_RxDBLC, HousesKv_RxDBLC), from == to);
 }
 
 void TKvitok_Form::Stop_BBtnClick()

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QPrinterInfo>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -16,7 +18,9 @@ class QWidget;
 
 /// "Печать извещений": the payment notices of every flat of a house, or of a range of
 /// flats of a house, two to a sheet on the default printer; a single flat's notice is shown
-/// in the preview. Without a printer a house's notices go into one PDF.
+/// in the preview. Without a printer a house's notices go into one PDF. The notices are
+/// read, laid out and printed or written on a thread of their own, so that the window keeps
+/// painting, counts them as they go and can be stopped at any time.
 class TKvitok_Form : public RunGuardedDialog
 {
     Q_OBJECT
@@ -39,9 +43,12 @@ private:
     /// Re-reads the flats of the lower frame's house into both flat boxes, at their first.
     void readFlats();
     QString documentTitle(const QComboBox* streets, const QComboBox* houses) const;
-    /// Sends the receipts of `payers`; a waiting single one is previewed when `preview`.
-    void printReceipts(const QList<qint64>& payers, const QString& title, bool preview,
-                       bool counted);
+    /// Sends the receipts of the payers `payers` gives (called on the worker's thread with
+    /// its connection); a waiting single one is previewed when `preview`.
+    void printReceipts(const std::function<QList<qint64>(Database&, QString*)>& payers,
+                       const QString& title, bool preview);
+    /// The counter: `filled` of `known` receipts.
+    void showCount(int filled, int known);
     void setControlsEnabled(bool enabled);
     void readFailed(const QString& error);
 
@@ -49,7 +56,8 @@ private:
     QDate m_period;
     Receipts::Organisation m_organisation;
     std::optional<QPrinterInfo> m_printer;
-    bool m_stop = false;
+    /// Read by the worker after each receipt.
+    std::atomic<bool> m_stop = false;
 
     QList<Receipts::Street> m_streets;
     QList<Receipts::House> m_houses;
@@ -64,6 +72,7 @@ private:
     QPushButton* PrintAll_BBtn;
     QWidget* Stat_Panel;
     QLabel* Count_Label;
+    QLabel* Total_Label;
     QPushButton* Stop_BBtn;
     QWidget* Flat_Frame;
     QComboBox* StreetsKv_RxDBLC;

@@ -487,4 +487,39 @@ std::optional<Report::Prepared> ReceiptJobs::takeWaiting()
     return single.prepare(m_options);
 }
 
+RunResult printReceipts(Database& db, const Organisation& organisation, const QDate& period,
+                        const QList<qint64>& payers,
+                        const std::function<bool(const Report::Prepared&)>& send,
+                        const RunControl& control, bool keepSingle,
+                        const Report::PrepareOptions& options)
+{
+    RunResult result;
+    ReceiptJobs jobs(db, organisation, period, send, options);
+    for (qsizetype i = 0; i < payers.size(); ++i) {
+        if (!jobs.add(payers.at(i))) {
+            result.failed = true;
+            result.error = jobs.error();
+            break;
+        }
+        if (control.progress)
+            control.progress(jobs.filled());
+        if (control.stopped && control.stopped() && i + 1 < payers.size()) {
+            result.stopped = true;
+            break;
+        }
+    }
+    result.filled = jobs.filled();
+    if (result.failed)
+        return result;
+    if (std::optional<Report::Prepared> waiting = jobs.takeWaiting()) {
+        if (keepSingle) {
+            result.single = std::move(waiting);
+        } else if (!send(*waiting)) {
+            result.failed = true;
+            result.error = u"Извещения не отправлены на печать."_s;
+        }
+    }
+    return result;
+}
+
 } // namespace Receipts

@@ -123,6 +123,38 @@ private:
     QString m_error;
 };
 
+/// How a run of receipts is watched: told after each receipt how many are filled, asked
+/// after each whether to stop. Both are called on the run's thread.
+struct RunControl
+{
+    std::function<void(int filled)> progress;
+    std::function<bool()> stopped;
+};
+
+/// What a run of receipts did.
+struct RunResult
+{
+    int filled = 0;       ///< receipts filled
+    bool stopped = false; ///< ended by the stop request before the last payer
+    /// A payer could not be read or a sheet not sent; the run ended there.
+    bool failed = false;
+    QString error;
+    /// The receipt left without its pair, when the run was asked to hand it back rather
+    /// than send it (a single flat is previewed, not printed).
+    std::optional<Report::Prepared> single;
+};
+
+/// The receipts of `payers` in their order, two to a sheet, each sheet handed to `send` as
+/// soon as it is complete, so that a run of any length holds one sheet at a time. A
+/// receipt left without its pair at the end goes alone, or is handed back when
+/// `keepSingle`. A stop ends the run after the current receipt; what was filled still goes
+/// out. Runs on any thread with a connection of its own.
+RunResult printReceipts(Database& db, const Organisation& organisation, const QDate& period,
+                        const QList<qint64>& payers,
+                        const std::function<bool(const Report::Prepared&)>& send,
+                        const RunControl& control = {}, bool keepSingle = false,
+                        const Report::PrepareOptions& options = {});
+
 /// The payer of a receipt and its charges, one line each, by service code.
 QString payerSql();
 QString chargesSql();

@@ -25,30 +25,43 @@ PrintOutcome failed(const QString& printer, const QString& message)
     return outcome;
 }
 
-PrintOutcome saveInFilesFolder(const Prepared& report)
+/// A new file in the program's files folder for a document without a printer, named after
+/// the document and the moment; a second one of the same second goes beside the first.
+/// Empty, with `failure` telling why, when the folder cannot be had.
+QString newFileInFilesFolder(const QString& title, PrintOutcome& failure)
 {
     QString folder;
     try {
         folder = SysFolders::FilesFolder();
     } catch (const SysFolders::FolderError& error) {
-        return failed({},
-                      u"Принтер не установлен, а документ негде сохранить: "_s + error.message());
+        failure =
+            failed({}, u"Принтер не установлен, а документ негде сохранить: "_s + error.message());
+        return {};
     }
-    if (!QDir().mkpath(folder))
-        return failed(
+    if (!QDir().mkpath(folder)) {
+        failure = failed(
             {}, u"Принтер не установлен, а папку для документа создать не удалось:\r\n"_s + folder);
+        return {};
+    }
     const QDateTime now = QDateTime::currentDateTime();
-    QString path = folder + documentFileName(report.title, now);
-    // Two documents in one second keep both.
+    QString path = folder + documentFileName(title, now);
     for (int copy = 2; QFileInfo::exists(path); ++copy) {
-        QString name = documentFileName(report.title, now);
+        QString name = documentFileName(title, now);
         name.insert(name.size() - 4, u" (%1)"_s.arg(copy));
         path = folder + name;
     }
+    return path;
+}
+
+PrintOutcome saveInFilesFolder(const Prepared& report)
+{
+    PrintOutcome outcome;
+    const QString path = newFileInFilesFolder(report.title, outcome);
+    if (path.isEmpty())
+        return outcome;
     QString error;
     if (!writePdf(report, path, &error))
         return failed({}, error);
-    PrintOutcome outcome;
     outcome.kind = PrintOutcome::Kind::SavedPdf;
     outcome.path = path;
     return outcome;
@@ -109,29 +122,52 @@ PrintOutcome printToDefault(const Prepared& report)
 
 PrintSpool::PrintSpool(const QString& title, const QPrinterInfo& printer)
     : m_printer(printer)
+    , m_title(title)
 {
-    m_kept.title = title;
     m_last.kind = PrintOutcome::Kind::Printed;
     m_last.printer = printer.printerName();
 }
 
+PrintSpool::~PrintSpool() = default;
+
 bool PrintSpool::send(const Prepared& job)
 {
     ++m_jobs;
-    if (!toPrinter()) {
-        m_kept.pages += job.pages;
-        return true;
+    if (toPrinter()) {
+        m_last = printTo(job, m_printer);
+        return m_last.kind == PrintOutcome::Kind::Printed;
     }
-    m_last = printTo(job, m_printer);
-    return m_last.kind == PrintOutcome::Kind::Printed;
+    if (m_last.kind == PrintOutcome::Kind::Failed)
+        return false;
+    if (!m_pdf) {
+        m_path = newFileInFilesFolder(m_title, m_last);
+        if (m_path.isEmpty())
+            return false;
+        m_pdf = std::make_unique<PdfStream>(m_path, m_title);
+    }
+    if (!m_pdf->add(job)) {
+        m_last = failed({}, m_pdf->error());
+        return false;
+    }
+    return true;
 }
 
 PrintOutcome PrintSpool::finish()
 {
-    if (!toPrinter() && !m_kept.pages.isEmpty()) {
-        m_last = printTo(m_kept, m_printer);
-        m_kept.pages.clear();
+    if (m_pdf && m_last.kind != PrintOutcome::Kind::Failed) {
+        if (m_pdf->pages() == 0) {
+            // Jobs without a page leave no empty file behind.
+            m_pdf.reset();
+            return m_last;
+        }
+        if (m_pdf->finish()) {
+            m_last.kind = PrintOutcome::Kind::SavedPdf;
+            m_last.path = m_path;
+        } else {
+            m_last = failed({}, m_pdf->error());
+        }
     }
+    m_pdf.reset();
     return m_last;
 }
 

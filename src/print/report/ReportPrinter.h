@@ -1,10 +1,13 @@
 #pragma once
 
 #include "ReportEngine.h"
+#include "ReportPainter.h"
 
 #include <QDateTime>
 #include <QPrinterInfo>
 #include <QString>
+
+#include <memory>
 
 namespace Report {
 
@@ -30,30 +33,37 @@ PrintOutcome printToDefault(const Prepared& report);
 PrintOutcome printTo(const Prepared& report, const QPrinterInfo& printer);
 
 /// A run of print jobs (receipts two to a sheet, one job a sheet): each job goes to the
-/// printer as it comes; where no printer is installed the jobs' pages are kept and written
-/// at the end into one PDF, all sheets in order, so that a house's receipts are one file.
+/// printer as it comes. Where no printer is installed the jobs' pages are written as they
+/// come into one PDF in the program's files folder, all sheets in order, so that a house's
+/// receipts are one file; it takes its name when the run finishes, and an unfinished run
+/// leaves none. A spool may run on a worker thread; the printer is chosen by the caller.
 class PrintSpool
 {
 public:
     /// `title` names the PDF; `printer` null means none is installed.
     explicit PrintSpool(const QString& title,
                         const QPrinterInfo& printer = QPrinterInfo::defaultPrinter());
+    ~PrintSpool();
+    PrintSpool(const PrintSpool&) = delete;
+    PrintSpool& operator=(const PrintSpool&) = delete;
 
     bool toPrinter() const { return !m_printer.isNull(); }
-    /// Prints the job or keeps its pages; false (with lastOutcome()) when the printer
-    /// refused it.
+    /// Prints the job or writes its pages; false (with lastOutcome()) when the printer or
+    /// the file refused it.
     bool send(const Prepared& job);
     /// Jobs sent so far.
     int jobs() const { return m_jobs; }
-    /// Ends the run: without a printer the kept pages go into the PDF (nothing when no job
-    /// came). The outcome to tell the operator: the PDF's, the printer's last failure, or
+    /// Ends the run: without a printer the PDF is finished and put in place (nothing when
+    /// no page came). The outcome to tell the operator: the PDF's, the last failure, or
     /// Printed.
     PrintOutcome finish();
     const PrintOutcome& lastOutcome() const { return m_last; }
 
 private:
     QPrinterInfo m_printer;
-    Prepared m_kept;
+    QString m_title;
+    QString m_path;
+    std::unique_ptr<PdfStream> m_pdf;
     PrintOutcome m_last;
     int m_jobs = 0;
 };
