@@ -135,6 +135,8 @@ private Q_SLOTS:
     void summaryWritesTheStatementAsPdf();
     void summaryWritesNoPdfAfterFindings();
     void receiptsOfOneHouseAndOfAll();
+    void receiptsOnePdfAHouse();
+    void receiptsPerHouseStopAtAFileThatCannotBeWritten();
     void actsWriteTheSixReports();
     void recalcGivesTheWindowsResult();
     void recalcRefusesMissingTariffs();
@@ -544,6 +546,80 @@ void TestOrbelonFiles::receiptsOfOneHouseAndOfAll()
     QVERIFY2(every.err.contains(u"Извещений: "_s + QString::number(statement[0].size()) + u','),
              qPrintable(every.err));
     QVERIFY(pdfText(all).contains(u"Расчет платежей за Декабрь 2026 г."_s));
+}
+
+void TestOrbelonFiles::receiptsOnePdfAHouse()
+{
+    const QString all = m_work->filePath(u"all.pdf"_s);
+    QCOMPARE(run(QStringList{u"receipts"_s} + demoFiles() + QStringList{all}).code, 0);
+    const QString folder = m_work->filePath(u"по домам"_s);
+    const RunResult result =
+        run(QStringList{u"receipts"_s} + demoFiles() + QStringList{u"--per-house"_s, folder});
+    QCOMPARE(result.code, 0);
+    QCOMPARE(result.out, QString());
+
+    // A file a house, named by the places of its street and of the house in the run, so
+    // that they sort as the one PDF runs; read in that order they are that PDF, sheet by
+    // sheet.
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 12);
+    QCOMPARE(names.first(), u"0001-0001 б-р Юбилейный, дом 1.pdf"_s);
+    QVERIFY(names.contains(u"0001-0003 б-р Юбилейный, дом 3, корпус 1.pdf"_s));
+    QVERIFY(names.contains(u"0004-0002 ул. Ленина, дом 13, строение 1.pdf"_s));
+    QStringList sheets;
+    for (const QString& name : names) {
+        const QString text = pdfText(QDir(folder).filePath(name));
+        // Each file holds its own house only.
+        const QString house = name.section(u' ', 1).chopped(4).section(u", дом "_s, 1);
+        QVERIFY2(text.contains(u"д. "_s + house.section(u',', 0, 0)), qPrintable(name));
+        sheets += text.split(u'\f', Qt::SkipEmptyParts);
+    }
+    QCOMPARE(sheets, pdfText(all).split(u'\f', Qt::SkipEmptyParts));
+    QVERIFY2(result.err.contains(u"Извещений: 50, листов: 26, файлов: 12; записаны в папку "_s),
+             qPrintable(result.err));
+
+    // One house asked for: its file alone; a second run replaces the files in place.
+    const QString one = m_work->filePath(u"один"_s);
+    const QString bti = field(demoStatement()[0][0], 8).trimmed();
+    QCOMPARE(run(QStringList{u"receipts"_s} + demoFiles() +
+                 QStringList{u"--per-house"_s, one, u"--house"_s, bti + u"/1"_s})
+                 .code,
+             0);
+    QCOMPARE(QDir(one).entryList(QDir::Files), QStringList{names.first()});
+    QCOMPARE(
+        run(QStringList{u"receipts"_s} + demoFiles() + QStringList{u"--per-house"_s, folder}).code,
+        0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+
+    // Without the folder, with a PDF as well, or a file under the folder's name.
+    const RunResult pdfToo =
+        run(QStringList{u"receipts"_s} + demoFiles() + QStringList{all, u"--per-house"_s, folder});
+    QCOMPARE(pdfToo.code, 2);
+    QVERIFY2(pdfToo.err.contains(u"с --per-house нужны три файла и папка"_s),
+             qPrintable(pdfToo.err));
+    const RunResult onAFile =
+        run(QStringList{u"receipts"_s} + demoFiles() + QStringList{u"--per-house"_s, all});
+    QCOMPARE(onAFile.code, 2);
+    QVERIFY2(onAFile.err.contains(u"уже есть файл"_s), qPrintable(onAFile.err));
+}
+
+void TestOrbelonFiles::receiptsPerHouseStopAtAFileThatCannotBeWritten()
+{
+    // A folder stands where the third house's file should go: the two houses before it are
+    // written whole, the run stops there and says so, and nothing half-written is left.
+    const QString folder = m_work->filePath(u"по домам"_s);
+    QVERIFY(QDir().mkpath(folder + u"/0001-0003 б-р Юбилейный, дом 3, корпус 1.pdf"_s));
+    const RunResult result =
+        run(QStringList{u"receipts"_s} + demoFiles() + QStringList{u"--per-house"_s, folder});
+    QCOMPARE(result.code, 2);
+    QVERIFY2(result.err.contains(u"0001-0003 б-р Юбилейный, дом 3, корпус 1.pdf"_s) &&
+                 result.err.contains(u"является папкой"_s) && result.err.contains(u"файлов 2"_s),
+             qPrintable(result.err));
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(files, (QStringList{u"0001-0001 б-р Юбилейный, дом 1.pdf"_s,
+                                 u"0001-0002 б-р Юбилейный, дом 2.pdf"_s}));
+    for (const QString& name : files)
+        QVERIFY(pdfPages(QDir(folder).filePath(name)) > 0);
 }
 
 void TestOrbelonFiles::actsWriteTheSixReports()
