@@ -115,6 +115,61 @@ double measuredWidth(const PlacedText& text, const QString& line)
     return metrics.horizontalAdvance(line) * PixelsPerInch / 1200;
 }
 
+/// The rows of a table read forward, as a query's cursor reads them (QueryData): only the
+/// last `window` rows can be read again. A read of a row already gone is counted.
+class ForwardData final : public DataSet
+{
+public:
+    ForwardData(const TableData& rows, int window)
+        : m_rows(rows)
+        , m_window(window)
+    {}
+
+    int rowCount() const override { return m_read; }
+    bool hasRow(int row) const override
+    {
+        while (row >= m_read && m_read < m_rows.rowCount())
+            ++m_read;
+        return row >= 0 && row < m_read;
+    }
+    bool isSequential() const override { return true; }
+    int firstKept() const override { return qMax(0, m_read - m_window); }
+    int fieldIndex(QStringView name) const override { return m_rows.fieldIndex(name); }
+    QVariant value(int row, int field) const override
+    {
+        if (row < firstKept() || !hasRow(row)) {
+            ++misses;
+            return {};
+        }
+        return m_rows.value(row, field);
+    }
+    int scale(int field) const override { return m_rows.scale(field); }
+
+    mutable int misses = 0;
+
+private:
+    const TableData& m_rows;
+    int m_window;
+    mutable int m_read = 0;
+};
+
+/// Every text of the pages with its place, one page a line.
+QStringList layout(const Prepared& report)
+{
+    QStringList pages;
+    for (const Page& page : report.pages) {
+        QString line;
+        for (const PlacedText& text : page.texts) {
+            line += u"%1@%2,%3:%4|"_s.arg(text.name)
+                        .arg(text.rect.left(), 0, 'f', 1)
+                        .arg(text.rect.top(), 0, 'f', 1)
+                        .arg(text.text());
+        }
+        pages.append(line);
+    }
+    return pages;
+}
+
 } // namespace
 
 class TestReportEngine : public QObject
@@ -142,6 +197,9 @@ private Q_SLOTS:
     void lineEndsAndNarrowItems();
     void textsStayInsideTheirItems();
     void namedObjectsAndUnknownExpressions();
+    void dataReadForwardLayTheSamePages_data();
+    void dataReadForwardLayTheSamePages();
+    void pagesHandedOnAreNotKept();
 };
 
 void TestReportEngine::formats_data()
@@ -745,6 +803,105 @@ void TestReportEngine::namedObjectsAndUnknownExpressions()
     QCOMPARE(prepared.pages.first().find(u"DEZ_MEMO")->text(), u"Организация: ЖЭУ-5"_s);
     QCOMPARE(prepared.pages.first().find(u"Odd_Memo")->text(),
              u"[Nowhere.\"Field\"] [LINE] дата: 9 декабря 2026 [открыто"_s);
+}
+
+void TestReportEngine::dataReadForwardLayTheSamePages_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perGroup");
+    QTest::addColumn<int>("window");
+    // Groups longer than the rows kept: their titles on later pages and their sums cannot
+    // be read back from the rows.
+    QTest::newRow("houses of seven, two rows kept") << u"groups"_s << 200 << 7 << 2;
+    QTest::newRow("a house over pages, few kept") << u"groups"_s << 150 << 120 << 5;
+    QTest::newRow("houses of two, many kept") << u"groups"_s << 90 << 2 << 4096;
+    // Persons read beside their payers, one payer with more than a page of them.
+    QTest::newRow("payers and persons") << u"details"_s << 90 << 7 << 100;
+    QTest::newRow("house sums of detail rows") << u"detail sums"_s << 60 << 4 << 6;
+}
+
+void TestReportEngine::dataReadForwardLayTheSamePages()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, count);
+    QFETCH(int, perGroup);
+    QFETCH(int, window);
+    TableData masters = rows(count, perGroup);
+    TableData details({u"T1_ID"_s, u"Name1"_s, u"SummaService"_s});
+    TableData payers({u"T1_ID"_s, u"Name"_s, u"House"_s, u"SummaFull"_s});
+    for (int payer = 1; payer <= count; ++payer) {
+        payers.addRow({payer, u"Плательщик %1"_s.arg(payer),
+                       u"Дом %1"_s.arg((payer - 1) / perGroup + 1), qint64(payer)});
+        const int many = payer == 70 ? 80 : payer % 5;
+        for (int person = 1; person <= many; ++person)
+            details.addRow({payer, u"Жилец %1"_s.arg(person), qint64(person * 10 + payer)});
+    }
+    const auto build = [&](const DataSet& master, const DataSet& detail) {
+        if (shape == u"groups"_s) {
+            Template report = listTemplate(masters);
+            addHouseGroup(report);
+            report.bind(u"Rows"_s, &master);
+            return report;
+        }
+        Template report(u"Список лиц"_s);
+        report.bind(u"Payers"_s, &master);
+        report.bind(u"Persons"_s, &detail);
+        report.addBand(BandKind::ColumnHeader, 20);
+        report.addText(u"Col_Memo"_s, {40, 0, 300, 18}, u"Плательщик"_s);
+        if (shape == u"detail sums"_s) {
+            report.addBand(BandKind::GroupHeader, 20).groupExpression = u"[Payers.\"House\"]"_s;
+            report.addText(u"House_Memo"_s, {40, 0, 300, 18}, u"[Payers.\"House\"]"_s);
+        }
+        report.addBand(BandKind::MasterData, 30).dataSet = u"Payers"_s;
+        report.addText(u"Payer_Memo"_s, {40, 0, 300, 18}, u"[LINE#] [Payers.\"Name\"]"_s);
+        Band& band = report.addBand(BandKind::DetailData, 18);
+        band.dataSet = u"Persons"_s;
+        band.masterField = u"T1_ID"_s;
+        band.detailField = u"T1_ID"_s;
+        report.addText(u"Person_Memo"_s, {60, 0, 400, 18},
+                       u"[LINE#]) [Persons.\"Name1\"] ([Payers.\"Name\"])"_s);
+        if (shape == u"detail sums"_s) {
+            report.addBand(BandKind::GroupFooter, 20);
+            report.addText(u"HouseSum_Memo"_s, {40, 0, 300, 18},
+                           u"[SUM([Persons.\"SummaService\"])] [SUM([Payers.\"SummaFull\"])]"_s);
+        }
+        report.addBand(BandKind::ReportSummary, 20);
+        report.addText(u"Total_Memo"_s, {40, 0, 300, 18},
+                       u"[SUM([Persons.\"SummaService\"])] [SUM([Payers.\"SummaFull\"])]"_s);
+        report.addBand(BandKind::PageFooter, 20);
+        report.addText(u"PageNo_Memo"_s, {600, 0, 150, 18}, u"страница: [PAGE#]"_s);
+        return report;
+    };
+    const TableData& master = shape == u"groups"_s ? masters : payers;
+    const Prepared whole = prepare(build(master, details), options());
+    const ForwardData forwardMaster(master, window);
+    const ForwardData forwardDetail(details, window);
+    const Prepared forward = prepare(build(forwardMaster, forwardDetail), options());
+    QVERIFY(whole.pages.size() > 2);
+    QCOMPARE(layout(forward), layout(whole));
+    // Nothing was asked of a row once it was gone.
+    QCOMPARE(forwardMaster.misses, 0);
+    QCOMPARE(forwardDetail.misses, 0);
+}
+
+void TestReportEngine::pagesHandedOnAreNotKept()
+{
+    const TableData data = rows(300);
+    const Template report = listTemplate(data);
+    const Prepared kept = prepare(report, options());
+    PrepareOptions handOn = options();
+    handOn.keepPages = false;
+    QStringList handed;
+    handOn.pageReady = [&](const Page& page) {
+        handed << page.plainText();
+    };
+    const Prepared prepared = prepare(report, handOn);
+    QCOMPARE(prepared.pages.size(), 0);
+    QCOMPARE(prepared.title, report.name());
+    QCOMPARE(handed.size(), kept.pages.size());
+    for (qsizetype i = 0; i < handed.size(); ++i)
+        QCOMPARE(handed.at(i), kept.pages.at(i).plainText());
 }
 
 QTEST_MAIN(TestReportEngine)

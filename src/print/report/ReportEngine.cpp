@@ -150,7 +150,9 @@ private:
         return &image;
     }
 
-    static constexpr qsizetype MaxRemembered = 200000;
+    /// Enough for a page's figures and names many times over; the names of a whole
+    /// statement would take more memory than the rest of the job.
+    static constexpr qsizetype MaxRemembered = 16384;
 
     QFontMetricsF m_metrics;
     double m_lineHeight;
@@ -303,6 +305,11 @@ struct FieldRef
 {
     const DataSet* data = nullptr;
     int field = -1;
+
+    friend bool operator==(const FieldRef& a, const FieldRef& b)
+    {
+        return a.data == b.data && a.field == b.field;
+    }
 };
 
 /// Rows a sum runs over: a range of one data set's rows.
@@ -310,7 +317,47 @@ struct Scope
 {
     const DataSet* data = nullptr;
     int first = 0;
-    int last = 0; ///< one past
+    int last = 0;   ///< one past
+    int level = -1; ///< the group whose rows they are (0: the outermost)
+};
+
+/// A sum as SUM adds a field's values: whole units exactly, a computed fraction aside.
+struct Total
+{
+    qint64 whole = 0;
+    double fraction = 0;
+    bool inexact = false;
+
+    void add(const QVariant& value, int scale)
+    {
+        if (value.isNull())
+            return;
+        if (value.typeId() == QMetaType::Double && scale > 0) {
+            // A computed column of an exact field: its value is still units.
+            whole += qRound64(value.toDouble());
+        } else if (value.typeId() == QMetaType::Double) {
+            inexact = true;
+            fraction += value.toDouble();
+        } else {
+            whole += value.toLongLong();
+        }
+    }
+    Value value(int scale) const
+    {
+        if (inexact)
+            return {QVariant(double(whole) + fraction), 0};
+        return {QVariant(whole), scale};
+    }
+};
+
+using FieldKey = QPair<const DataSet*, int>;
+
+/// The sums of the fields that SUM expressions name over data read forward, kept while
+/// the rows pass, since the rows themselves are gone by the time a footer prints.
+struct RunningSums
+{
+    QList<QHash<FieldKey, Total>> levels; ///< of the groups open, outermost first
+    QHash<FieldKey, Total> all;
 };
 
 struct Parsed;
@@ -354,6 +401,7 @@ struct Context
 
     FieldCache* fields = nullptr;
     QHash<const QString*, CompiledText>* texts = nullptr;
+    const RunningSums* sums = nullptr;
     const Template* report = nullptr;
     CurrentRows rows;
     const DataSet* bandData = nullptr;
@@ -447,6 +495,17 @@ FieldRef Context::resolve(const Parsed& expression) const
 
 Value sumOf(const FieldRef& ref, const Context& context)
 {
+    const int scale = ref.data->scale(ref.field);
+    if (ref.data->isSequential()) {
+        if (!context.sums)
+            return Total().value(scale);
+        const RunningSums& sums = *context.sums;
+        const bool group = context.scope.data && context.scope.level >= 0 &&
+                           context.scope.level < sums.levels.size();
+        const QHash<FieldKey, Total>& totals =
+            group ? sums.levels.at(context.scope.level) : sums.all;
+        return totals.value({ref.data, ref.field}).value(scale);
+    }
     int first = 0;
     int last = ref.data->rowCount();
     // A group's sum of a detail field takes the detail rows of the group's master rows.
@@ -471,29 +530,13 @@ Value sumOf(const FieldRef& ref, const Context& context)
             break;
         }
     }
-    const int scale = ref.data->scale(ref.field);
-    qint64 whole = 0;
-    double fraction = 0;
-    bool inexact = false;
+    Total total;
     for (int row = first; row < last; ++row) {
         if (linkField >= 0 && !masterKeys.contains(ref.data->value(row, linkField).toString()))
             continue;
-        const QVariant value = ref.data->value(row, ref.field);
-        if (value.isNull())
-            continue;
-        if (value.typeId() == QMetaType::Double && scale > 0) {
-            // A computed column of an exact field: its value is still units.
-            whole += qRound64(value.toDouble());
-        } else if (value.typeId() == QMetaType::Double) {
-            inexact = true;
-            fraction += value.toDouble();
-        } else {
-            whole += value.toLongLong();
-        }
+        total.add(ref.data->value(row, ref.field), scale);
     }
-    if (inexact)
-        return {QVariant(double(whole) + fraction), 0};
-    return {QVariant(whole), scale};
+    return total.value(scale);
 }
 
 /// Evaluates the inside of one pair of brackets; nothing when it is not an expression.
@@ -523,7 +566,7 @@ std::optional<QString> evaluate(const Parsed& what, const TextItem& item, const 
         return formatValue(value.value, value.scale, item.format);
     }
     const int row = context.rows.value(ref.data, 0);
-    if (row < 0 || row >= ref.data->rowCount())
+    if (!ref.data->hasRow(row))
         return QString();
     return formatValue(ref.data->value(row, ref.field), ref.data->scale(ref.field), item.format);
 }
@@ -739,6 +782,7 @@ public:
         m_columnHeader = find(BandKind::ColumnHeader);
         m_inData = false;
         m_open.clear();
+        findRunningSums();
         if (!m_page) {
             m_beginning = true;
             openPage();
@@ -777,7 +821,7 @@ public:
     {
         if (m_page)
             closePage();
-        return m_out;
+        return std::move(m_out);
     }
 
 private:
@@ -796,7 +840,57 @@ private:
         const Band* header = nullptr;
         const DataSet* data = nullptr;
         int row = 0;
+        /// The header as it was laid out over the group's first row, for when data read
+        /// forward no longer hold that row.
+        LaidBand laid;
     };
+
+    /// The header of a group that goes on, for the top of a new page.
+    LaidBand groupTitle(const OpenGroup& group) const
+    {
+        if (group.row >= group.data->firstKept())
+            return layBand(*group.header, rowContext(group.data, group.row));
+        return group.laid;
+    }
+
+    /// The fields the report's sums name in data read forward: their sums are kept as the
+    /// rows pass.
+    void findRunningSums()
+    {
+        m_sums = {};
+        m_summed.clear();
+        Context context = baseContext();
+        for (const Band& band : m_report->bands) {
+            for (const TextItem& item : band.texts) {
+                if (!item.text.contains(u'['))
+                    continue;
+                const CompiledText compiled = compile(item.text);
+                for (const CompiledText::Piece& piece : compiled.pieces) {
+                    if (!piece.expression || piece.expression->kind != Parsed::Kind::Sum)
+                        continue;
+                    const FieldRef ref = context.resolve(*piece.expression);
+                    if (ref.data && ref.field >= 0 && ref.data->isSequential() &&
+                        !m_summed.contains(ref))
+                        m_summed.append(ref);
+                }
+            }
+        }
+    }
+
+    /// Adds a row's values to the running sums of its data set.
+    void addToSums(const DataSet* data, int row)
+    {
+        for (const FieldRef& ref : std::as_const(m_summed)) {
+            if (ref.data != data)
+                continue;
+            const QVariant value = data->value(row, ref.field);
+            const int scale = data->scale(ref.field);
+            const FieldKey key{data, ref.field};
+            m_sums.all[key].add(value, scale);
+            for (QHash<FieldKey, Total>& level : m_sums.levels)
+                level[key].add(value, scale);
+        }
+    }
 
     const Band* find(BandKind kind) const
     {
@@ -812,9 +906,10 @@ private:
         Context context;
         context.fields = &m_fields;
         context.texts = &m_texts;
+        context.sums = &m_sums;
         context.report = m_report;
         context.today = m_options.today;
-        context.page = int(m_out.pages.size());
+        context.page = m_pageCount;
         return context;
     }
 
@@ -865,8 +960,9 @@ private:
 
     void openPage()
     {
-        m_out.pages.append(Page{m_report->pageSize, {}, {}});
-        m_page = &m_out.pages.last();
+        m_current = Page{m_report->pageSize, {}, {}};
+        m_page = &m_current;
+        ++m_pageCount;
         // A long report's pages hold about as much as the one before: growing each page's
         // lists item by item would copy every text several times over.
         m_page->texts.reserve(m_textsPerPage);
@@ -886,10 +982,8 @@ private:
             put(layBand(*m_columnHeader, context));
         // The rows go on within their groups: the groups' titles say which.
         if (m_inData) {
-            for (const OpenGroup& group : std::as_const(m_open)) {
-                Context title = rowContext(group.data, group.row);
-                put(layBand(*group.header, title));
-            }
+            for (const OpenGroup& group : std::as_const(m_open))
+                put(groupTitle(group));
         }
     }
 
@@ -906,6 +1000,9 @@ private:
         m_linesPerPage = m_page->lines.size();
         if (m_options.pageReady)
             m_options.pageReady(*m_page);
+        if (m_options.keepPages)
+            m_out.pages.append(std::move(m_current));
+        m_current = Page();
         m_page = nullptr;
     }
 
@@ -919,10 +1016,8 @@ private:
             used += layBand(*m_pageHeader, context).height;
         if (m_columnHeader)
             used += layBand(*m_columnHeader, context).height;
-        for (qsizetype level = 0; level < qMin(groups, m_open.size()); ++level) {
-            const OpenGroup& group = m_open.at(level);
-            used += layBand(*group.header, rowContext(group.data, group.row)).height;
-        }
+        for (qsizetype level = 0; level < qMin(groups, m_open.size()); ++level)
+            used += groupTitle(m_open.at(level)).height;
         return limitOf(*m_report) - used;
     }
 
@@ -954,7 +1049,7 @@ private:
 
     Ready ready(const Band& band, Context context) const
     {
-        context.page = int(m_out.pages.size());
+        context.page = m_pageCount;
         LaidBand laid = layBand(band, context);
         return {&band, context, std::move(laid)};
     }
@@ -968,8 +1063,8 @@ private:
             closePage();
             openPage();
         }
-        if (band.context.page != int(m_out.pages.size())) {
-            band.context.page = int(m_out.pages.size());
+        if (band.context.page != m_pageCount) {
+            band.context.page = m_pageCount;
             band.laid = layBand(*band.band, band.context);
         }
         put(std::move(band.laid));
@@ -1007,8 +1102,7 @@ private:
             return index >= 0 && index < footers.size() ? footers.at(index) : nullptr;
         };
 
-        const int rows = data->rowCount();
-        if (rows == 0) {
+        if (!data->hasRow(0)) {
             // A table without rows still shows its columns above its totals.
             if (m_columnHeader) {
                 context.bandData = data;
@@ -1036,9 +1130,10 @@ private:
             return levels;
         };
         QList<int> starts(levels, 0);
+        m_sums.levels.resize(levels);
         const auto footerContext = [&](qsizetype level, int end) {
             Context sums = rowContext(data, end - 1);
-            sums.scope = {data, starts.at(level), end};
+            sums.scope = {data, starts.at(level), end, int(level)};
             return sums;
         };
         const auto closeGroups = [&](qsizetype from, int end) {
@@ -1052,14 +1147,18 @@ private:
 
         QList<QString> keys = keysOf(0);
         qsizetype changed = 0; // the first row begins every group
-        for (int row = 0; row < rows; ++row) {
+        int row = 0;
+        for (; data->hasRow(row); ++row) {
             if (stopped())
                 return;
             if (row > 0 && changed < levels)
                 closeGroups(changed, row);
-            for (qsizetype level = changed; level < levels; ++level)
+            for (qsizetype level = changed; level < levels; ++level) {
                 starts[level] = row;
-            const bool last = row == rows - 1;
+                m_sums.levels[level].clear();
+            }
+            addToSums(data, row);
+            const bool last = !data->hasRow(row + 1);
             QList<QString> nextKeys;
             // The groups that end with this row.
             qsizetype closing = 0;
@@ -1119,8 +1218,10 @@ private:
             // From here on every new page repeats the column header.
             m_inData = true;
             for (qsizetype level = changed; level < levels; ++level) {
-                place(*headers.at(level), values);
-                m_open.append({headers.at(level), data, row});
+                Ready header = ready(*headers.at(level), values);
+                LaidBand laid = header.laid;
+                place(std::move(header));
+                m_open.append({headers.at(level), data, row, std::move(laid)});
             }
             place(std::move(masterRow));
             for (qsizetype i = 0; i < detailRows.size(); ++i)
@@ -1129,7 +1230,7 @@ private:
             keys = std::move(nextKeys);
             changed = closing;
         }
-        closeGroups(0, rows);
+        closeGroups(0, row);
     }
 
     /// The detail rows of a master row, laid out.
@@ -1143,7 +1244,16 @@ private:
         const int detailField = data->fieldIndex(detail.detailField);
         QList<int> all;
         const QList<int>* rows = &all;
-        if (masterField >= 0 && detailField >= 0) {
+        if (data->isSequential()) {
+            // Read forward in the order of the master rows: a master row's detail rows
+            // are the next ones that carry its key, and no index of them all is needed.
+            if (masterField < 0 || detailField < 0)
+                return;
+            const QString key = masterData->value(masterRow, masterField).toString();
+            int& next = m_detailNext[&detail];
+            while (data->hasRow(next) && data->value(next, detailField).toString() == key)
+                all.append(next++);
+        } else if (masterField >= 0 && detailField >= 0) {
             // The detail rows by their link, read once: a list of a hundred thousand payers
             // must not scan every person for each of them.
             auto index = m_detailRows.find(&detail);
@@ -1168,6 +1278,7 @@ private:
             context.rows.insert(data, row);
             context.bandData = data;
             context.line = ++line;
+            addToSums(data, row);
             out.append(ready(detail, context));
         }
     }
@@ -1181,7 +1292,14 @@ private:
     double m_enough = 0;
     /// Per detail band, its data set's rows by the value of the link field.
     QHash<const Band*, QHash<QString, QList<int>>> m_detailRows;
+    /// Per detail band over data read forward, the next row not yet placed.
+    QHash<const Band*, int> m_detailNext;
+    QList<FieldRef> m_summed;
+    RunningSums m_sums;
     Prepared m_out;
+    /// The page being filled; handed on and, when kept, moved to m_out when complete.
+    Page m_current;
+    int m_pageCount = 0;
     const Template* m_report = nullptr;
     const Band* m_pageHeader = nullptr;
     const Band* m_columnHeader = nullptr;

@@ -64,13 +64,23 @@ struct PrepareOptions
     /// What [DATE] prints.
     QDate today = QDate::currentDate();
     /// Given every page as soon as it is complete, so that a preview can show the first
-    /// pages of a long report while the rest are laid out. May let window messages run.
+    /// pages of a long report while the rest are laid out, and a PDF can be written as the
+    /// pages come. May let window messages run.
     std::function<void(const Page& page)> pageReady;
     /// Asked between rows; true ends the preparation where it stands (the preview closed).
     std::function<bool()> cancelled;
+    /// Whether the prepared result holds the pages. A long report handed page by page to
+    /// pageReady keeps none, and so needs the memory of one page whatever its length.
+    bool keepPages = true;
 };
 
 /// One template as a job of its own.
+///
+/// Data read forward (DataSet::isSequential) are read once, in order: a group's sums are
+/// kept as its rows pass, a group's header is repeated on later pages as it was laid out
+/// over its first row, and detail rows must come in the order of their master rows (a
+/// master row's detail rows are the next ones that carry its key). A template that
+/// continues the previous page needs data held whole.
 Prepared prepare(const Template& report, const PrepareOptions& options = {});
 
 /// A list of templates prepared and printed as one job.
