@@ -76,6 +76,7 @@ private Q_SLOTS:
     void enteredDataOfAnEmptyStatement();
     void oneHouseHoweverSpelt();
     void payerLists();
+    void personsStandUnderTheirOwnPayer();
     void pagesAreNumbered();
     void groupsAcrossPages_data();
     void groupsAcrossPages();
@@ -263,6 +264,35 @@ void TestActs::payerLists()
     const Report::Page& page = persons.pages.first();
     QVERIFY(page.find(u"PersonName_Memo")->rect.top() >
             page.findAll(u"Persons_Memo").at(2)->rect.top());
+}
+
+void TestActs::personsStandUnderTheirOwnPayer()
+{
+    // Payers of one flat come in no order of the address alone: the persons, read beside
+    // the payers rather than looked up, must still each find their own.
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, Name1, Numls, StreetID_BTI,
+        HouseNum, FlatNum) VALUES (22, 22, 'Жильцов', '9-22', 1223119, '5', '9'),
+        (20, 20, 'Жильцов', '9-20', 1223119, '5', '9'), (21, 21, 'Жильцов', '9-21', 1223119, '5',
+        '9'), (23, 23, 'Жильцов', '9-23', 1223119, '5', '9'))"_s));
+    QVERIFY(m_t->exec(uR"(INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID, NumT3, Name1, Relation)
+        VALUES (22, 1, 10, 'Б', '9-22'), (20, 1, 11, 'В', '9-20'), (22, 2, 12, 'А', '9-22'),
+        (23, 1, 13, 'Г', '9-23'), (99, 1, 14, 'Ничей', '9-99'))"_s));
+    const Report::Prepared report = prepared(Kind::PayersWithPersons);
+    QString payer;
+    QStringList seen;
+    for (const Report::Page& page : report.pages) {
+        for (const Report::PlacedText& text : page.texts) {
+            if (text.name == u"Numls_Memo"_s)
+                payer = text.text();
+            else if (text.name == u"Relation_Memo"_s && payer.startsWith(u"9-"_s))
+                seen << payer + u':' + text.text();
+        }
+    }
+    QCOMPARE(seen, (QStringList{u"9-20:9-20"_s, u"9-22:9-22"_s, u"9-22:9-22"_s, u"9-23:9-23"_s}));
+    // By name within the payer, and the person of no payer nowhere.
+    QCOMPARE(column(report, u"PersonName_Memo").mid(2, 4),
+             (QStringList{u"В  "_s, u"А  "_s, u"Б  "_s, u"Г  "_s}));
+    QVERIFY(!column(report, u"PersonName_Memo").contains(u"Ничей  "_s));
 }
 
 void TestActs::pagesAreNumbered()

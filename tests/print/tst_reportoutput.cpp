@@ -1,4 +1,5 @@
 #include "FakeDialogs.h"
+#include "PagePrinting.h"
 #include "PdfText.h"
 #include "Preview.h"
 #include "ReportData.h"
@@ -16,11 +17,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Report;
@@ -68,6 +72,8 @@ private Q_SLOTS:
     void previewSavesPdf();
     void pagesComeAsTheyAreReady();
     void previewShowsPagesWhilePreparing();
+    void previewWritesAndStopsOffItsThread();
+    void pageJobsStopBetweenPages();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -338,68 +344,105 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
     int pagesShown = -1;
     bool readyAtTheEnd = false;
     bool printWhilePreparing = true;
+    bool progressShown = false;
     QString label;
     QStringList squeezed;
     QString error;
-    // The preparation looks at the preview once its first page is out, then goes on.
+    // The preparation runs on a thread of its own: it waits after its first page until the
+    // window has been looked at, then goes on.
+    QSemaphore looked;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<TPreview_Form*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        if (pagesShown < 0 && preview->pageCount() > 0) {
+            pagesShown = int(preview->pageCount());
+            printWhilePreparing = preview->findChild<QPushButton*>(u"Print_BBtn"_s)->isEnabled();
+            label = preview->findChild<QLabel*>(u"Page_Label"_s)->text();
+            progressShown = preview->findChild<QWidget*>(u"Progress_Panel"_s)->isVisible();
+            // The longer label of a preparation leaves the tools their captions.
+            preview->layout()->activate();
+            for (QWidget* tool : preview->findChildren<QWidget*>()) {
+                if ((qobject_cast<QAbstractButton*>(tool) || qobject_cast<QLabel*>(tool)) &&
+                    tool->isVisible() && tool->width() < tool->sizeHint().width())
+                    squeezed << tool->objectName();
+            }
+            looked.release();
+        } else if (pagesShown > 0 && !preview->isPreparing()) {
+            readyAtTheEnd = preview->findChild<QPushButton*>(u"Print_BBtn"_s)->isEnabled() &&
+                            preview->pageCount() > 3 && preview->page(0).find(u"Title_Memo") &&
+                            !preview->findChild<QWidget*>(u"Progress_Panel"_s)->isVisible();
+            preview->reject();
+        }
+    });
+    watch.start();
     const bool shown = TPreview_Form::showPreparing(
         u"Список плательщиков"_s,
         [&](const PrepareOptions& options, QString*) -> std::optional<Prepared> {
             PrepareOptions watched = options;
+            int laid = 0;
             watched.pageReady = [&](const Page& page) {
                 options.pageReady(page);
-                auto* preview = qobject_cast<TPreview_Form*>(QApplication::activeModalWidget());
-                if (pagesShown < 0 && preview) {
-                    pagesShown = int(preview->report().pages.size());
-                    printWhilePreparing =
-                        preview->findChild<QPushButton*>(u"Print_BBtn"_s)->isEnabled();
-                    label = preview->findChild<QLabel*>(u"Page_Label"_s)->text();
-                    // The longer label of a preparation leaves the tools their captions.
-                    preview->layout()->activate();
-                    for (QWidget* tool : preview->findChildren<QWidget*>()) {
-                        if (qobject_cast<QAbstractButton*>(tool) || qobject_cast<QLabel*>(tool)) {
-                            if (tool->width() < tool->sizeHint().width())
-                                squeezed << tool->objectName();
-                        }
-                    }
-                }
+                if (++laid == 1)
+                    looked.acquire();
             };
-            Prepared prepared = prepare(list.report, watched);
-            if (auto* preview = qobject_cast<TPreview_Form*>(QApplication::activeModalWidget())) {
-                QTimer::singleShot(0, preview, [preview, &readyAtTheEnd] {
-                    readyAtTheEnd =
-                        !preview->isPreparing() &&
-                        preview->findChild<QPushButton*>(u"Print_BBtn"_s)->isEnabled() &&
-                        preview->report().pages.size() > 3;
-                    preview->reject();
-                });
-            }
-            return prepared;
+            return prepare(list.report, watched);
         },
         nullptr, &error);
     QVERIFY(shown);
     QVERIFY(readyAtTheEnd);
     QCOMPARE(pagesShown, 1);
     QVERIFY(!printWhilePreparing);
+    QVERIFY(progressShown);
     QCOMPARE(label, u"Страница 1 из 1 (подготовка ...)"_s);
     QCOMPARE(squeezed, QStringList());
+    watch.stop();
+    watch.disconnect();
 
-    // Closed early, the preparation stops; a failure is reported to the caller.
-    int laid = 0;
-    QVERIFY(TPreview_Form::showPreparing(
-        u"Список"_s,
-        [&](const PrepareOptions& options, QString*) -> std::optional<Prepared> {
-            PrepareOptions watched = options;
-            watched.pageReady = [&](const Page& page) {
-                options.pageReady(page);
-                if (++laid == 1)
-                    QApplication::activeModalWidget()->close();
-            };
-            return prepare(list.report, watched);
-        },
-        nullptr, &error));
-    // The page in hand is finished, no more.
-    QVERIFY(laid <= 2);
+    // Closed while it prepares, whether its first page is out or it is still reading: the
+    // window stays until the preparation has stopped, and it stops there.
+    for (const bool beforeFirstPage : {false, true}) {
+        QSemaphore mayGoOn;
+        std::atomic<int> laid = 0;
+        bool openWhileStopping = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<TPreview_Form*>(QApplication::activeModalWidget());
+            if (!preview || !preview->isVisible() || preview->property("closed").toBool())
+                return;
+            if (!beforeFirstPage && preview->pageCount() == 0)
+                return;
+            preview->setProperty("closed", true);
+            preview->findChild<QPushButton*>(u"Close_BBtn"_s)->click();
+            openWhileStopping =
+                preview->isVisible() &&
+                preview->findChild<QLabel*>(u"Progress_Label"_s)->text() == u"Остановка ..."_s;
+            mayGoOn.release();
+        });
+        watch.start();
+        QVERIFY(TPreview_Form::showPreparing(
+            u"Список"_s,
+            [&](const PrepareOptions& options, QString*) -> std::optional<Prepared> {
+                // The reading before the first row, which no row check interrupts.
+                if (beforeFirstPage)
+                    mayGoOn.acquire();
+                PrepareOptions watched = options;
+                watched.pageReady = [&](const Page& page) {
+                    options.pageReady(page);
+                    if (++laid == 1 && !beforeFirstPage)
+                        mayGoOn.acquire();
+                };
+                return prepare(list.report, watched);
+            },
+            nullptr, &error));
+        watch.stop();
+        watch.disconnect();
+        QVERIFY(openWhileStopping);
+        // The page in hand is finished, no more.
+        QVERIFY(laid <= (beforeFirstPage ? 1 : 2));
+    }
+
     QVERIFY(!TPreview_Form::showPreparing(
         u"Список"_s,
         [](const PrepareOptions&, QString* failure) -> std::optional<Prepared> {
@@ -408,6 +451,110 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
         },
         nullptr, &error));
     QCOMPARE(error, u"нет данных"_s);
+}
+
+void TestReportOutput::previewWritesAndStopsOffItsThread()
+{
+    FakeDialogs dialogs;
+    ListReport list(3000);
+    Prepared prepared = prepare(list.report);
+    const int pages = int(prepared.pages.size());
+    TPreview_Form preview(std::move(prepared));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const QString path = m_dir->filePath(u"длинный.pdf"_s);
+
+    // Stopped midway: the file is not made, nothing is said, and the window stays.
+    dialogs.fileNames << path;
+    bool busy = false;
+    QTimer::singleShot(0, &preview, [&] {
+        busy = preview.isBusy() &&
+               !preview.findChild<QPushButton*>(u"SavePdf_BBtn"_s)->isEnabled() &&
+               preview.findChild<QWidget*>(u"Progress_Panel"_s)->isVisible();
+        preview.findChild<QPushButton*>(u"Stop_BBtn"_s)->click();
+    });
+    preview.findChild<QPushButton*>(u"SavePdf_BBtn"_s)->click();
+    QVERIFY(busy);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(dialogs.messages.size(), 1); // the file dialog only
+    QVERIFY(preview.isVisible());
+    QVERIFY(!preview.isBusy());
+    QVERIFY(!preview.findChild<QWidget*>(u"Progress_Panel"_s)->isVisible());
+
+    // Esc while it writes closes the window once the writing has stopped.
+    dialogs.clear();
+    dialogs.fileNames << path;
+    bool openWhileStopping = false;
+    QTimer::singleShot(0, &preview, [&] {
+        QTest::keyClick(&preview, Qt::Key_Escape);
+        openWhileStopping = preview.isVisible();
+    });
+    preview.findChild<QPushButton*>(u"SavePdf_BBtn"_s)->click();
+    QVERIFY(openWhileStopping);
+    QVERIFY(!preview.isVisible());
+    QVERIFY(!QFileInfo::exists(path));
+
+    // Left alone, it writes every page and says where.
+    dialogs.clear();
+    dialogs.fileNames << path;
+    preview.show();
+    preview.findChild<QPushButton*>(u"SavePdf_BBtn"_s)->click();
+    QCOMPARE(pdfPages(path), pages);
+    QCOMPARE(dialogs.texts(FakeDialogs::Kind::Notice),
+             QStringList{u"Документ сохранен в файл:\r\n"_s + path});
+}
+
+void TestReportOutput::pageJobsStopBetweenPages()
+{
+    ListReport list(300);
+    const Prepared prepared = prepare(list.report);
+    PageSource source;
+    source.title = prepared.title;
+    source.count = prepared.pages.size();
+    source.page = [&](qsizetype index) {
+        return prepared.pages.at(index);
+    };
+    QList<qsizetype> told;
+    PageJobControl control;
+    control.progress = [&](qsizetype done, qsizetype total) {
+        QCOMPARE(total, source.count);
+        told << done;
+    };
+    control.stopped = [&] {
+        return told.size() >= 2;
+    };
+    const QString path = m_dir->filePath(u"остановлен.pdf"_s);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    QString error = u"?"_s;
+    QVERIFY(!writePdfPages(source, path, control, &error));
+    QCOMPARE(error, QString());
+    QCOMPARE(told, (QList<qsizetype>{1, 2}));
+    // The file before stays as it was.
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    old.close();
+
+    told.clear();
+    control.stopped = {};
+    QVERIFY(writePdfPages(source, path, control, &error));
+    QCOMPARE(told.size(), source.count);
+    QCOMPARE(pdfPages(path), int(source.count));
+
+    // Without a printer the pages go into the files folder, stopped or not.
+    told.clear();
+    control.stopped = [&] {
+        return told.size() >= 1;
+    };
+    const PrintOutcome stopped = printPages(source, QPrinterInfo(), control);
+    QCOMPARE(stopped.kind, PrintOutcome::Kind::Failed);
+    QCOMPARE(stopped.message, QString());
+    control.stopped = {};
+    const PrintOutcome saved = printPages(source, QPrinterInfo(), control);
+    QCOMPARE(saved.kind, PrintOutcome::Kind::SavedPdf);
+    QCOMPARE(pdfPages(saved.path), int(source.count));
+    QVERIFY(QDir(SysFolders::FilesFolder()).removeRecursively());
 }
 
 QTEST_MAIN(TestReportOutput)

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 #include "Query.h"
-#include "RecordSet.h"
 #include "ReportData.h"
 #include "ReportFormat.h"
 #include "Schema.h"
@@ -392,6 +391,8 @@ JOIN payers p ON p.T1_ID = t2.T1_ID
 
 QString payersSql(bool withKey)
 {
+    // Every payer its own row comes in one fixed order, the payer's key after the
+    // address: the persons are read in the same order beside them (personsSql()).
     return u"SELECT * FROM (\nSELECT DISTINCT "_s + (withKey ? u"sp.T1_ID, "_s : QString()) +
            uR"(sp.ENumlsID, sp.Numls,
 (IFNULL(sp.Name1, '') || ' ' || IFNULL(sp.Name2, '') || ' ' || IFNULL(sp.Name3, '')) AS Name,
@@ -401,16 +402,24 @@ sp.SummaFull, sp.SummaWOBenefit
 FROM SvedPotreb_T1 sp
 LEFT OUTER JOIN Sprav_Streets ss ON ss.StreetID_BTI = sp.StreetID_BTI AND ss.StreetID_BTI <> 0
 ) ttt
-ORDER BY FOLD(Address), Address)"_s;
+ORDER BY FOLD(Address), Address)"_s +
+           (withKey ? u", T1_ID"_s : QString());
 }
 
 QString personsSql()
 {
+    // In the order of payersSql(true), so that the list reads its persons beside its
+    // payers instead of holding all of them by payer; a person of no payer has no place.
     return uR"(SELECT t3.T1_ID,
 (IFNULL(t3.Name1, '') || ' ' || IFNULL(t3.Name2, '') || ' ' || IFNULL(t3.Name3, '')) AS Name,
 t3.Relation
-FROM SvedPotrebRelations_T3 t3
-ORDER BY t3.T1_ID, TEXTKEY(t3.Name1), TEXTKEY(t3.Name2), TEXTKEY(t3.Name3), t3.T3_ID)"_s;
+FROM (SELECT sp.T1_ID, )"_s +
+           flatAddressSql() + uR"( AS Address
+      FROM SvedPotreb_T1 sp
+      LEFT OUTER JOIN Sprav_Streets ss ON ss.StreetID_BTI = sp.StreetID_BTI AND ss.StreetID_BTI <> 0) p
+JOIN SvedPotrebRelations_T3 t3 ON t3.T1_ID = p.T1_ID
+ORDER BY FOLD(p.Address), p.Address, p.T1_ID, TEXTKEY(t3.Name1), TEXTKEY(t3.Name2),
+         TEXTKEY(t3.Name3), t3.T3_ID)"_s;
 }
 
 std::optional<EnteredData> enteredData(Database& db, const QVariant& dezId, QString* error)
@@ -505,26 +514,36 @@ std::optional<Report::Prepared> prepareReport(Database& db, Kind kind, const Hea
         return Report::prepare(report, options);
     }
 
-    RecordSet rows;
+    // The rows are read as the pages are laid out, a few at a time: a whole statement's
+    // report takes the memory of a page.
     const QString sql = kind == Kind::Payers              ? payersSql(false)
                         : kind == Kind::PayersWithPersons ? payersSql(true)
                                                           : servicesSql(kind);
-    if (!rows.open(db, sql)) {
-        *error = rows.errorString();
+    const Report::QueryData data(db, sql);
+    if (!data.isValid()) {
+        *error = data.errorString();
         return std::nullopt;
     }
-    const Report::RecordSetData data(rows);
     report.bind(dataSetOf(kind), &data);
-    RecordSet persons;
-    const Report::RecordSetData personData(persons);
+    std::optional<Report::QueryData> persons;
     if (kind == Kind::PayersWithPersons) {
-        if (!persons.open(db, personsSql())) {
-            *error = persons.errorString();
+        persons.emplace(db, personsSql());
+        if (!persons->isValid()) {
+            *error = persons->errorString();
             return std::nullopt;
         }
-        report.bind(u"SpisokPotrebSDet_ADOQ"_s, &personData);
+        report.bind(u"SpisokPotrebSDet_ADOQ"_s, &*persons);
     }
-    return Report::prepare(report, options);
+    Report::Prepared prepared = Report::prepare(report, options);
+    // A failure to read on ends the rows early: what was laid out is not the report.
+    for (const Report::QueryData* set :
+         std::initializer_list<const Report::QueryData*>{&data, persons ? &*persons : nullptr}) {
+        if (set && !set->isValid()) {
+            *error = set->errorString();
+            return std::nullopt;
+        }
+    }
+    return prepared;
 }
 
 } // namespace Acts

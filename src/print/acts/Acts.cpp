@@ -1,5 +1,6 @@
 #include "Acts.h"
 
+#include "Database.h"
 #include "Dialogs.h"
 #include "Preview.h"
 
@@ -52,12 +53,20 @@ void ActButtonsDialog::showReport(Acts::Kind kind)
         return;
     }
     // A large statement takes a while: the preview opens at once and shows the first pages
-    // while the rest are laid out.
+    // while the rest are laid out on a thread of its own, which reads the statement through
+    // a connection of its own.
     QString error;
     const bool shown = TPreview_Form::showPreparing(
         Acts::title(kind),
-        [&](const Report::PrepareOptions& options, QString* failure) {
-            return Acts::prepareReport(m_db, kind, m_heading, failure, options);
+        [path = m_db.filePath(), kind,
+         heading = m_heading](const Report::PrepareOptions& options,
+                              QString* failure) -> std::optional<Report::Prepared> {
+            Database own;
+            if (!own.open(path)) {
+                *failure = own.errorString();
+                return std::nullopt;
+            }
+            return Acts::prepareReport(own, kind, heading, failure, options);
         },
         this, &error);
     if (!shown)

@@ -1,31 +1,36 @@
 #include "Preview.h"
 
 #include "Dialogs.h"
+#include "PagePrinting.h"
+#include "PageStore.h"
 #include "ReportPainter.h"
 #include "ReportPrinter.h"
 #include "SysFolders.h"
-#include "WaitCursor.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
+#include <atomic>
 #include <initializer_list>
 
 using namespace Qt::Literals::StringLiterals;
@@ -120,6 +125,7 @@ TPreview_Form::TPreview_Form(Report::Prepared report, QWidget* parent)
 {
     setObjectName(u"Preview_Form"_s);
     setWindowTitle(u"Предварительный просмотр: "_s + m_report.title);
+    m_pageCount = m_report.pages.size();
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
@@ -191,9 +197,35 @@ TPreview_Form::TPreview_Form(Report::Prepared report, QWidget* parent)
     Page_View->setObjectName(u"Page_View"_s);
     Page_SB->setWidget(Page_View);
 
+    // Shown while work runs: what it has done of what is known, and the means to stop it.
+    Progress_Panel = new QWidget(this);
+    Progress_Panel->setObjectName(u"Progress_Panel"_s);
+    Progress_Label = new QLabel(Progress_Panel);
+    Progress_Label->setObjectName(u"Progress_Label"_s);
+    Progress_PB = new QProgressBar(Progress_Panel);
+    Progress_PB->setObjectName(u"Progress_PB"_s);
+    Progress_PB->setTextVisible(false);
+    Stop_BBtn = new QPushButton(style()->standardIcon(QStyle::SP_BrowserStop), u" Остановить"_s,
+                                Progress_Panel);
+    Stop_BBtn->setObjectName(u"Stop_BBtn"_s);
+    Stop_BBtn->setAutoDefault(false);
+    Stop_BBtn->setMinimumWidth(Stop_BBtn->sizeHint().width());
+    Progress_Label->setMinimumWidth(Progress_Label->fontMetrics().horizontalAdvance(
+                                        u"Запись в файл PDF: страница 888888 из 888888"_s) +
+                                    8);
+    auto* progress = new QHBoxLayout(Progress_Panel);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->addWidget(Progress_Label);
+    progress->addWidget(Progress_PB, 1);
+    progress->addWidget(Stop_BBtn);
+    Progress_Panel->hide();
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(Page_SB, 1);
+    layout->addWidget(Progress_Panel);
 
     connect(ZoomIn_BBtn, &QToolButton::clicked, this, &TPreview_Form::zoomIn);
     connect(ZoomOut_BBtn, &QToolButton::clicked, this, &TPreview_Form::zoomOut);
@@ -201,11 +233,12 @@ TPreview_Form::TPreview_Form(Report::Prepared report, QWidget* parent)
     connect(FirstPage_BBtn, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(PriorPage_BBtn, &QToolButton::clicked, this, [this] { showPage(m_page - 1); });
     connect(NextPage_BBtn, &QToolButton::clicked, this, [this] { showPage(m_page + 1); });
-    connect(LastPage_BBtn, &QToolButton::clicked, this,
-            [this] { showPage(int(m_report.pages.size()) - 1); });
+    connect(LastPage_BBtn, &QToolButton::clicked, this, [this] { showPage(int(pageCount()) - 1); });
     connect(Print_BBtn, &QPushButton::clicked, this, &TPreview_Form::Print_BBtnClick);
     connect(SavePdf_BBtn, &QPushButton::clicked, this, &TPreview_Form::SavePdf_BBtnClick);
-    connect(Close_BBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Close_BBtn, &QPushButton::clicked, this, &TPreview_Form::reject);
+    connect(Stop_BBtn, &QPushButton::clicked, this, &TPreview_Form::stopJob);
+    connect(m_progressTimer, &QTimer::timeout, this, &TPreview_Form::updateProgress);
 
     // The scroll area would take PgUp/PgDn for scrolling; in a preview they turn pages.
     const auto shortcut = [this](const QKeySequence& keys, auto slot) {
@@ -216,7 +249,7 @@ TPreview_Form::TPreview_Form(Report::Prepared report, QWidget* parent)
     shortcut(QKeySequence(Qt::Key_PageUp), [this] { showPage(m_page - 1); });
     shortcut(QKeySequence(Qt::Key_PageDown), [this] { showPage(m_page + 1); });
     shortcut(QKeySequence(Qt::Key_Home), [this] { showPage(0); });
-    shortcut(QKeySequence(Qt::Key_End), [this] { showPage(int(m_report.pages.size()) - 1); });
+    shortcut(QKeySequence(Qt::Key_End), [this] { showPage(int(pageCount()) - 1); });
     shortcut(QKeySequence::Print, [this] { Print_BBtnClick(); });
     shortcut(QKeySequence::Save, [this] { SavePdf_BBtnClick(); });
     shortcut(QKeySequence::ZoomIn, [this] { zoomIn(); });
@@ -234,13 +267,50 @@ TPreview_Form::TPreview_Form(Report::Prepared report, QWidget* parent)
     showPage(0);
 }
 
-TPreview_Form::~TPreview_Form() = default;
+/// What the window and the thread doing its work share: written by the thread, read by
+/// the window while it runs and after it has ended.
+struct TPreview_Form::JobState
+{
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    // The outcome, read once the thread has ended.
+    bool ok = true;
+    QString error;
+    QString title;
+    Report::PrintOutcome outcome;
+};
+
+TPreview_Form::~TPreview_Form()
+{
+    // A window closes only once its work has stopped; a window destroyed while it runs
+    // (its parent went) still waits for it.
+    if (m_worker) {
+        m_job->stop = true;
+        m_worker->wait();
+    }
+}
+
+qsizetype TPreview_Form::pageCount() const
+{
+    return m_pageCount;
+}
+
+Report::Page TPreview_Form::page(qsizetype index) const
+{
+    if (index < 0 || index >= m_pageCount)
+        return {};
+    if (m_store)
+        return m_store->page(index);
+    return m_report.pages.at(index);
+}
 
 void TPreview_Form::showPage(int page)
 {
-    const int last = int(m_report.pages.size()) - 1;
+    const int last = int(m_pageCount) - 1;
     m_page = qBound(0, page, qMax(0, last));
-    Page_View->show(m_report.pages.isEmpty() ? nullptr : &m_report.pages.at(m_page), m_zoom);
+    m_shown = this->page(m_page);
+    Page_View->show(m_pageCount == 0 ? nullptr : &m_shown, m_zoom);
     Page_SB->verticalScrollBar()->setValue(0);
     updateControls();
 }
@@ -248,7 +318,7 @@ void TPreview_Form::showPage(int page)
 void TPreview_Form::setZoom(double zoom)
 {
     m_zoom = qBound(ZoomSteps.front(), zoom, ZoomSteps.back());
-    Page_View->show(m_report.pages.isEmpty() ? nullptr : &m_report.pages.at(m_page), m_zoom);
+    Page_View->show(m_pageCount == 0 ? nullptr : &m_shown, m_zoom);
     updateControls();
 }
 
@@ -274,8 +344,8 @@ void TPreview_Form::zoomOut()
 
 void TPreview_Form::fitWidth()
 {
-    const double width = m_report.pages.isEmpty() ? Report::a4Page().width()
-                                                  : m_report.pages.at(m_page).size.width();
+    const double width = m_pageCount == 0 || m_shown.size.isEmpty() ? Report::a4Page().width()
+                                                                    : m_shown.size.width();
     // A whole page at that width is taller than the view, so the vertical scroll bar
     // takes its share of the width too.
     const int room = Page_SB->contentsRect().width() -
@@ -284,16 +354,144 @@ void TPreview_Form::fitWidth()
     setZoom(room / (width * Page_View->logicalDpiX() / Report::PixelsPerInch));
 }
 
-void TPreview_Form::appendPage(const Report::Page& page)
+void TPreview_Form::startJob(Task task, std::function<void(JobState&)> work)
 {
-    m_report.pages.append(page);
-    if (m_report.pages.size() == 1) {
-        showPage(0);
+    m_task = task;
+    m_job = std::make_shared<JobState>();
+    m_worker = QThread::create([job = m_job, work = std::move(work)] { work(*job); });
+    // Queued: the window learns of the end between its own messages.
+    connect(m_worker, &QThread::finished, this, &TPreview_Form::Worker_Finished,
+            Qt::QueuedConnection);
+    m_worker->start();
+    m_progressTimer->start();
+    updateControls();
+    updateProgress();
+}
+
+void TPreview_Form::stopJob()
+{
+    if (!m_job || m_task == Task::None)
+        return;
+    m_job->stop = true;
+    updateProgress();
+}
+
+void TPreview_Form::Worker_Finished()
+{
+    if (!m_worker)
+        return;
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    m_progressTimer->stop();
+    const Task ended = m_task;
+    updateProgress();
+    m_task = Task::None;
+    updateProgress();
+    if (ended == Task::Preparing && m_job->ok && !m_job->title.isEmpty()) {
+        m_report.title = m_job->title;
+        setWindowTitle(u"Предварительный просмотр: "_s + m_report.title);
+    }
+    updateControls();
+    Q_EMIT jobFinished();
+    if (m_closeWhenStopped) {
+        m_closeWhenStopped = false;
+        QDialog::reject();
+    }
+}
+
+void TPreview_Form::waitForJob()
+{
+    if (!m_worker)
+        return;
+    QEventLoop loop;
+    connect(this, &TPreview_Form::jobFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TPreview_Form::reject()
+{
+    if (isBusy()) {
+        m_closeWhenStopped = true;
+        stopJob();
         return;
     }
-    // The list of pages may have moved: the view is given the page it shows again.
-    Page_View->show(&m_report.pages.at(m_page), m_zoom);
-    updateControls();
+    QDialog::reject();
+}
+
+void TPreview_Form::closeEvent(QCloseEvent* event)
+{
+    if (isBusy()) {
+        event->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TPreview_Form::updateProgress()
+{
+    if (m_task == Task::None || !m_job) {
+        Progress_Panel->hide();
+        return;
+    }
+    if (m_task == Task::Preparing) {
+        // The pages laid out so far: the first shows at once, the rest are counted.
+        const qsizetype ready = m_store->count();
+        if (ready != m_pageCount) {
+            const bool first = m_pageCount == 0;
+            m_pageCount = ready;
+            if (first)
+                showPage(0);
+            else
+                updateControls();
+        }
+    }
+    const qint64 done = m_job->done;
+    const qint64 total = m_job->total;
+    QString text;
+    switch (m_task) {
+    case Task::Preparing:
+        text = u"Подготовка документа: страниц %1"_s.arg(m_pageCount);
+        break;
+    case Task::Writing:
+        text = u"Запись в файл PDF: страница %1 из %2"_s.arg(done).arg(total);
+        break;
+    case Task::Printing:
+        text = u"Печать: страница %1 из %2"_s.arg(done).arg(total);
+        break;
+    case Task::None:
+        break;
+    }
+    if (m_job->stop)
+        text = u"Остановка ..."_s;
+    Progress_Label->setText(text);
+    // A preparation knows only what it has done; the others know the whole.
+    Progress_PB->setVisible(m_task != Task::Preparing);
+    Progress_PB->setRange(0, int(qMax<qint64>(1, total)));
+    Progress_PB->setValue(int(done));
+    Stop_BBtn->setEnabled(!m_job->stop);
+    Progress_Panel->show();
+}
+
+Report::PageSource TPreview_Form::pageSource() const
+{
+    Report::PageSource source;
+    source.title = m_report.title;
+    source.count = m_pageCount;
+    // The window outlives the work (it waits for it), and pages held in memory are not
+    // changed while it runs.
+    if (m_store) {
+        const Report::PageStore* store = m_store.get();
+        source.page = [store](qsizetype index) {
+            return store->page(index);
+        };
+    } else {
+        source.page = [pages = m_report.pages](qsizetype index) {
+            return pages.at(index);
+        };
+    }
+    return source;
 }
 
 bool TPreview_Form::showPreparing(const QString& title, const Preparation& prepare, QWidget* parent,
@@ -302,40 +500,40 @@ bool TPreview_Form::showPreparing(const QString& title, const Preparation& prepa
     Report::Prepared empty;
     empty.title = title;
     TPreview_Form form(std::move(empty), parent);
-    form.m_preparing = true;
+    form.m_store = std::make_unique<Report::PageStore>();
+    form.startJob(Task::Preparing, [prepare, store = form.m_store.get()](JobState& job) {
+        bool lost = false;
+        Report::PrepareOptions options;
+        options.keepPages = false;
+        options.pageReady = [&](const Report::Page& page) {
+            lost = lost || !store->append(page);
+            job.done = store->count();
+        };
+        options.cancelled = [&] {
+            return job.stop || lost;
+        };
+        QString failure;
+        const std::optional<Report::Prepared> report = prepare(options, &failure);
+        if (lost) {
+            job.ok = false;
+            job.error = u"Не удалось сохранить страницы документа во временный файл: "_s +
+                        store->errorString();
+        } else if (!report) {
+            job.ok = false;
+            job.error = failure;
+        } else {
+            job.title = report->title;
+        }
+    });
     form.updateControls();
     bool prepared = true;
-    QTimer::singleShot(0, &form, [&] {
-        // The empty preview is painted before the data are read.
-        QCoreApplication::processEvents();
-        QElapsedTimer sinceMessages;
-        sinceMessages.start();
-        Report::PrepareOptions options;
-        options.pageReady = [&](const Report::Page& page) {
-            form.appendPage(page);
-            // The first page shows at once; afterwards the window stays alive without the
-            // repainting costing the preparation its speed.
-            if (form.m_report.pages.size() == 1 || sinceMessages.elapsed() >= 50) {
-                QCoreApplication::processEvents();
-                sinceMessages.restart();
-            }
-        };
-        options.cancelled = [&form] {
-            return !form.isVisible();
-        };
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        std::optional<Report::Prepared> report = prepare(options, error);
-        QApplication::restoreOverrideCursor();
-        form.m_preparing = false;
-        if (!form.isVisible())
+    connect(&form, &TPreview_Form::jobFinished, &form, [&] {
+        if (form.m_job->ok)
             return;
-        if (!report) {
-            prepared = false;
-            form.reject();
-            return;
-        }
-        form.m_report.title = report->title;
-        form.updateControls();
+        prepared = false;
+        if (error)
+            *error = form.m_job->error;
+        form.QDialog::reject();
     });
     form.exec();
     return prepared;
@@ -343,9 +541,9 @@ bool TPreview_Form::showPreparing(const QString& title, const Preparation& prepa
 
 void TPreview_Form::updateControls()
 {
-    const int count = int(m_report.pages.size());
+    const int count = int(m_pageCount);
     QString pages = u"Страница %1 из %2"_s.arg(count == 0 ? 0 : m_page + 1).arg(count);
-    if (m_preparing)
+    if (isPreparing())
         pages += u" (подготовка ...)"_s;
     Page_Label->setText(pages);
     Zoom_Label->setText(u"%1 %"_s.arg(qRound(m_zoom * 100)));
@@ -355,25 +553,36 @@ void TPreview_Form::updateControls()
     LastPage_BBtn->setEnabled(m_page < count - 1);
     ZoomIn_BBtn->setEnabled(m_zoom < ZoomSteps.back() - 0.001);
     ZoomOut_BBtn->setEnabled(m_zoom > ZoomSteps.front() + 0.001);
-    Print_BBtn->setEnabled(count > 0 && !m_preparing);
-    SavePdf_BBtn->setEnabled(count > 0 && !m_preparing);
+    Print_BBtn->setEnabled(count > 0 && !isBusy());
+    SavePdf_BBtn->setEnabled(count > 0 && !isBusy());
 }
 
 void TPreview_Form::Print_BBtnClick()
 {
-    if (m_report.pages.isEmpty() || m_preparing)
+    if (m_pageCount == 0 || isBusy())
         return;
-    Report::PrintOutcome outcome;
-    {
-        WaitCursor wait;
-        outcome = Report::printToDefault(m_report);
-    }
-    Report::tellOutcome(outcome);
+    // Asked here: the printer system is the window thread's.
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    startJob(Task::Printing, [source = pageSource(), printer](JobState& job) {
+        job.total = source.count;
+        Report::PageJobControl control;
+        control.progress = [&job](qsizetype done, qsizetype) {
+            job.done = done;
+        };
+        control.stopped = [&job] {
+            return bool(job.stop);
+        };
+        job.outcome = Report::printPages(source, printer, control);
+    });
+    waitForJob();
+    if (m_job->stop)
+        return;
+    Report::tellOutcome(m_job->outcome);
 }
 
 void TPreview_Form::SavePdf_BBtnClick()
 {
-    if (m_report.pages.isEmpty() || m_preparing)
+    if (m_pageCount == 0 || isBusy())
         return;
     QString proposed;
     try {
@@ -394,14 +603,23 @@ void TPreview_Form::SavePdf_BBtnClick()
                                          u"\r\nуже существует. Заменить его?"_s))
             return;
     }
-    QString error;
-    bool written = false;
-    {
-        WaitCursor wait;
-        written = Report::writePdf(m_report, path, &error);
-    }
-    if (!written) {
-        Dialogs::current().error(error);
+    startJob(Task::Writing, [source = pageSource(), path](JobState& job) {
+        job.total = source.count;
+        Report::PageJobControl control;
+        control.progress = [&job](qsizetype done, qsizetype) {
+            job.done = done;
+        };
+        control.stopped = [&job] {
+            return bool(job.stop);
+        };
+        job.ok = Report::writePdfPages(source, path, control, &job.error);
+    });
+    waitForJob();
+    // Stopped, the file is as it was and the operator knows why.
+    if (m_job->stop && !m_job->ok)
+        return;
+    if (!m_job->ok) {
+        Dialogs::current().error(m_job->error);
         return;
     }
     Dialogs::current().notice(u"Документ сохранен в файл:\r\n"_s + path);

@@ -9,6 +9,7 @@
 #include "Context.h"
 #include "FileSet.h"
 #include "LoadedStatement.h"
+#include "PdfPageWriter.h"
 #include "ReportPainter.h"
 
 #include <QDir>
@@ -93,22 +94,33 @@ bool writeActs(Context& context, Database& db, const Stamp& stamp, const QString
     QStringList written;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const Acts::Kind kind = Kinds[i];
+        // Each page goes into the file as soon as it is laid out: none is kept.
+        Report::PdfPageWriter pdf(set.device(i), Acts::title(kind));
+        bool refused = false;
+        Report::PrepareOptions options;
+        options.keepPages = false;
+        options.pageReady = [&](const Report::Page& page) {
+            refused = refused || !pdf.add(page) || set.device(i).errorCode() != 0;
+        };
+        options.cancelled = [&refused] {
+            return refused;
+        };
         QString error;
         const std::optional<Report::Prepared> report =
-            Acts::prepareReport(db, kind, heading, &error);
+            Acts::prepareReport(db, kind, heading, &error, options);
         if (!report) {
             context.note(u"Ошибка чтения данных.\n"_s + error);
             return false;
         }
-        if (!Report::writePdf(*report, set.device(i), &error) || set.device(i).errorCode() != 0) {
+        if (refused || !pdf.finish() || set.device(i).errorCode() != 0) {
             const int code = set.device(i).errorCode();
             context.note(Report::pdfFailedMessage(
-                files[i], CommonFnc::WriteFailureReason(code != 0 ? qt_error_string(code) : error,
-                                                        files[i])));
+                files[i], CommonFnc::WriteFailureReason(
+                              code != 0 ? qt_error_string(code) : pdf.error(), files[i])));
             return false;
         }
-        written << Acts::title(kind) + u": "_s + QString::number(report->pages.size()) +
-                       u" стр., файл "_s + files[i];
+        written << Acts::title(kind) + u": "_s + QString::number(pdf.pages()) + u" стр., файл "_s +
+                       files[i];
     }
     if (!set.commit()) {
         tellFailure(context, set.failure());
