@@ -1,28 +1,41 @@
 // bench_acts: how long each act and list takes to prepare for a large statement, next to
-// the time the sqlite3 shell takes to run the same report's query on the same database.
+// the time the sqlite3 shell takes to run the same report's query on the same database;
+// with --window, how the preview window fares while it prepares a report and saves it as
+// a PDF.
 //
-//   bench_acts [N] [--rounds R] [--seed S] [--keep] [--report K]
+//   bench_acts [N] [--rounds R] [--seed S] [--keep] [--db FILE] [--report K] [--window]
 //                                                    (default N = 100000 payers, R = 3)
 //
 // Builds a fresh working database in a temporary folder, writes a made-up statement of N
-// payers (the generator of gen_statement) and imports it, then prepares each of the six
-// reports R times and prints, per report, its pages, the minimum and median times, when its
-// first page was ready (what the preview waits for) and the shell's time for the query the
-// report reads.
+// payers (the generator of gen_statement) and imports it (or works on a copy of the working
+// database FILE that holds a statement), then prepares each of the six reports R times and
+// prints, per report, its pages, the minimum and median times, when its first page was ready
+// (what the preview waits for) and the shell's time for the query the report reads.
+//
+// --window opens the preview of report K (default 3, the act by house and flat) offscreen
+// as the acts window does, lets it prepare the report, then saves it as a PDF through the
+// preview's button, R times. A timer on the window's thread ticking every 10 ms measures
+// the longest the thread went without handling its messages (the longest time the window
+// could not repaint) in each phase. The process's peak memory (VmHWM) is printed last.
 
 #include "ActReports.h"
 #include "Database.h"
+#include "Dialogs.h"
 #include "Importer.h"
+#include "Preview.h"
 #include "StatementGenerator.h"
 #include "ToolSupport.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -80,13 +93,179 @@ qint64 shellRun(const QString& database, const QString& sql, QString* error)
     return timer.elapsed();
 }
 
+/// Writes a made-up statement into `folder` and imports it into `db`; false, with the
+/// reason printed, when either fails.
+bool generateStatement(Database& db, const QString& folder,
+                       const StatementGenerator::Options& options, QTextStream& out)
+{
+    const StatementGenerator::FileNames generated =
+        StatementGenerator::standardNames(folder, options.organisation, options.period);
+    QDir().mkpath(folder);
+    {
+        StatementGenerator generator(options);
+        if (!generator.loadReferences(db) || !generator.write(generated)) {
+            out << generator.errorString() << '\n';
+            return false;
+        }
+        const StatementGenerator::Totals totals = generator.totals();
+        out << "statement: " << totals.payers << " payers, " << totals.charges << " charges\n";
+    }
+    QuietImport import;
+    if (Exchange::Importer(db)
+            .run(generated.payers, generated.charges, generated.persons, import)
+            .outcome != Exchange::ImportResult::Outcome::Completed) {
+        out << "import failed: " << import.failures.join(u"; "_s) << '\n';
+        return false;
+    }
+    return true;
+}
+
+/// The process's peak resident memory (VmHWM) in kB; -1 when unknown.
+qint64 peakMemoryKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+/// Answers the preview's file dialog with the benchmark's file and keeps its messages.
+class BenchDialogs final : public Dialogs
+{
+public:
+    QString path;
+    QStringList messages;
+
+    void error(const QString& text) override { messages << u"error: "_s + text; }
+    void warning(const QString& text) override { messages << u"warning: "_s + text; }
+    void notice(const QString& text) override { messages << text; }
+    void captionedWarning(const QString&, const QString& text) override { warning(text); }
+    bool question(const QString&, Button) override { return true; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return path; }
+};
+
+/// The longest gap between the ticks of a 10 ms timer on the window's thread, per phase.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    /// The longest gap since start(), in ms; restarts the count.
+    qint64 take()
+    {
+        tick();
+        const qint64 longest = m_longest;
+        m_longest = 0;
+        return longest;
+    }
+    void stop() { m_timer.stop(); }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = qMax(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+/// One round of the preview: prepares `kind` in the preview, then saves it as a PDF.
+struct WindowRound
+{
+    qint64 pages = 0;
+    qint64 prepareMs = 0;
+    qint64 prepareStallMs = 0;
+    qint64 pdfMs = 0;
+    qint64 pdfStallMs = 0;
+    qint64 pdfBytes = 0;
+    QString failure;
+};
+
+WindowRound windowRound(const QString& dbFile, Acts::Kind kind, const Acts::Heading& heading,
+                        const QString& pdfPath)
+{
+    WindowRound round;
+    BenchDialogs dialogs;
+    dialogs.path = pdfPath;
+    Dialogs* previous = Dialogs::install(&dialogs);
+    StallWatch stalls;
+    QElapsedTimer clock;
+    bool saving = false;
+    // Looks at the preview between its messages: once the report is prepared, saves it.
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<TPreview_Form*>(QApplication::activeModalWidget());
+        if (!preview || saving || preview->isPreparing())
+            return;
+        saving = true;
+        round.prepareMs = clock.elapsed();
+        round.prepareStallMs = stalls.take();
+        round.pages = preview->pageCount();
+        clock.restart();
+        preview->SavePdf_BBtnClick();
+        round.pdfMs = clock.elapsed();
+        round.pdfStallMs = stalls.take();
+        preview->reject();
+    });
+    QString error;
+    clock.start();
+    stalls.start();
+    look.start();
+    // As the acts window prepares its reports: on a thread of its own, over a connection
+    // of its own.
+    const bool shown = TPreview_Form::showPreparing(
+        Acts::title(kind),
+        [&](const Report::PrepareOptions& options,
+            QString* failure) -> std::optional<Report::Prepared> {
+            Database own;
+            if (!own.open(dbFile)) {
+                *failure = own.errorString();
+                return std::nullopt;
+            }
+            return Acts::prepareReport(own, kind, heading, failure, options);
+        },
+        nullptr, &error);
+    look.stop();
+    stalls.stop();
+    Dialogs::install(previous);
+    if (!shown)
+        round.failure = error;
+    else if (dialogs.messages.size() != 1 || !QFileInfo::exists(pdfPath))
+        round.failure = dialogs.messages.join(u"; "_s);
+    round.pdfBytes = QFileInfo(pdfPath).size();
+    QFile::remove(pdfPath);
+    return round;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTextStream out(stdout);
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Times the acts and lists of a generated statement."_s);
@@ -100,7 +279,11 @@ int main(int argc, char** argv)
                                         u"leave the working database for a look afterwards"_s);
     const QCommandLineOption reportOption(
         u"report"_s, u"only the report of that number, 1 to 6 in the windows' order"_s, u"K"_s);
-    parser.addOptions({roundsOption, seedOption, keepOption, reportOption});
+    const QCommandLineOption dbOption(
+        u"db"_s, u"work on a copy of this working database, which holds a statement"_s, u"FILE"_s);
+    const QCommandLineOption windowOption(
+        u"window"_s, u"the preview of report K (default 3): prepare, save as PDF, stalls"_s);
+    parser.addOptions({roundsOption, seedOption, keepOption, reportOption, dbOption, windowOption});
     parser.process(app);
 
     StatementGenerator::Options options;
@@ -110,7 +293,10 @@ int main(int argc, char** argv)
     const QDate today = QDate::currentDate();
     options.today = today;
     options.period = QDate(today.year(), today.month(), 1);
-    const int only = parser.isSet(reportOption) ? parser.value(reportOption).toInt() : 0;
+    const bool window = parser.isSet(windowOption);
+    const int only = parser.isSet(reportOption) ? parser.value(reportOption).toInt()
+                     : window                   ? int(Acts::Kind::HousesFlatsServices) + 1
+                                                : 0;
     if (options.payers < 1 || rounds < 1 || only < 0 ||
         only > int(Acts::Kind::PayersWithPersons) + 1) {
         out << parser.helpText();
@@ -124,31 +310,53 @@ int main(int argc, char** argv)
         out << "database: " << dbFile << '\n';
     QString error;
     Database db;
-    if (!ToolSupport::openFreshDatabase(dbFile, db, &error)) {
+    if (parser.isSet(dbOption)) {
+        QDir().mkpath(QFileInfo(dbFile).path());
+        if (!QFile::copy(parser.value(dbOption), dbFile) || !db.open(dbFile)) {
+            out << "cannot use " << parser.value(dbOption) << ": " << db.errorString() << '\n';
+            return 1;
+        }
+    } else if (!ToolSupport::openFreshDatabase(dbFile, db, &error)) {
         out << error << '\n';
         return 1;
     }
-    const StatementGenerator::FileNames generated = StatementGenerator::standardNames(
-        dir.filePath(u"in"_s), options.organisation, options.period);
-    QDir().mkpath(dir.filePath(u"in"_s));
-    {
-        StatementGenerator generator(options);
-        if (!generator.loadReferences(db) || !generator.write(generated)) {
-            out << generator.errorString() << '\n';
-            return 1;
-        }
-        const StatementGenerator::Totals totals = generator.totals();
-        out << "statement: " << totals.payers << " payers, " << totals.charges << " charges\n";
-    }
-    QuietImport import;
-    if (Exchange::Importer(db)
-            .run(generated.payers, generated.charges, generated.persons, import)
-            .outcome != Exchange::ImportResult::Outcome::Completed) {
-        out << "import failed: " << import.failures.join(u"; "_s) << '\n';
+    if (!parser.isSet(dbOption) && !generateStatement(db, dir.filePath(u"in"_s), options, out))
         return 1;
-    }
 
     const Acts::Heading heading{u"Организация"_s, options.organisation, options.period};
+    if (window) {
+        db.close();
+        const Acts::Kind kind = Acts::Kind(only - 1);
+        QList<qint64> prepareMs, prepareStall, pdfMs, pdfStall;
+        WindowRound round;
+        for (int r = 0; r < rounds; ++r) {
+            round = windowRound(dbFile, kind, heading, dir.filePath(u"act.pdf"_s));
+            if (!round.failure.isEmpty()) {
+                out << "preview failed: " << round.failure << '\n';
+                return 1;
+            }
+            prepareMs << round.prepareMs;
+            prepareStall << round.prepareStallMs;
+            pdfMs << round.pdfMs;
+            pdfStall << round.pdfStallMs;
+            out << "round " << r + 1 << ": " << round.pages << " pages prepared in "
+                << round.prepareMs << " ms (longest stall " << round.prepareStallMs
+                << " ms), PDF of " << round.pdfBytes / 1024 << " KB in " << round.pdfMs
+                << " ms (longest stall " << round.pdfStallMs << " ms)\n";
+            out.flush();
+        }
+        const auto figures = [](const QList<qint64>& values) {
+            return u"min %1 ms, median %2 ms"_s.arg(ToolSupport::least(values))
+                .arg(ToolSupport::median(values));
+        };
+        out << Acts::title(kind) << " in the preview: " << round.pages << " pages\n"
+            << "  preparing: " << figures(prepareMs) << "; window's longest stall "
+            << figures(prepareStall) << '\n'
+            << "  saving as PDF: " << figures(pdfMs) << "; window's longest stall "
+            << figures(pdfStall) << '\n'
+            << "peak memory (VmHWM): " << peakMemoryKb() / 1024 << " MB\n";
+        return 0;
+    }
     for (int kind = 0; kind <= int(Acts::Kind::PayersWithPersons); ++kind) {
         if (only > 0 && kind != only - 1)
             continue;
@@ -161,10 +369,14 @@ int main(int argc, char** argv)
             timer.start();
             // When the preview can show its first page.
             qint64 firstPage = -1;
+            qsizetype laid = 0;
             Report::PrepareOptions prepareOptions;
+            // As the preview and the tool take them: page by page, none kept.
+            prepareOptions.keepPages = false;
             prepareOptions.pageReady = [&](const Report::Page&) {
                 if (firstPage < 0)
                     firstPage = timer.elapsed();
+                ++laid;
             };
             const std::optional<Report::Prepared> report =
                 Acts::prepareReport(db, Acts::Kind(kind), heading, &error, prepareOptions);
@@ -174,7 +386,7 @@ int main(int argc, char** argv)
                 out << error << '\n';
                 return 1;
             }
-            pages = report->pages.size();
+            pages = laid;
             db.close();
             const qint64 reference = shellRun(dbFile, shellSql(Acts::Kind(kind)), &error);
             if (reference < 0 || !db.open(dbFile)) {
@@ -189,5 +401,6 @@ int main(int argc, char** argv)
             << " ms (median); sqlite3 query min " << *std::min_element(shell.begin(), shell.end())
             << " ms, median " << ToolSupport::median(shell) << " ms\n";
     }
+    out << "peak memory (VmHWM): " << peakMemoryKb() / 1024 << " MB\n";
     return 0;
 }
