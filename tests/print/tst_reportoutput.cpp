@@ -9,12 +9,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void previewShowsPagesWhilePreparing();
     void previewWritesAndStopsOffItsThread();
     void pageJobsStopBetweenPages();
+    void previewPrintsOnTheDefaultPrinter();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -555,6 +559,46 @@ void TestReportOutput::pageJobsStopBetweenPages()
     QCOMPARE(saved.kind, PrintOutcome::Kind::SavedPdf);
     QCOMPARE(pdfPages(saved.path), int(source.count));
     QVERIFY(QDir(SysFolders::FilesFolder()).removeRecursively());
+}
+
+void TestReportOutput::previewPrintsOnTheDefaultPrinter()
+{
+    // Printed for real off the window's thread: through CUPS to its default queue, which
+    // .ci/run sets up as a PDF printer writing into the folder ORBELON_PRINT_OUT names.
+    const QString out = qEnvironmentVariable("ORBELON_PRINT_OUT");
+    if (out.isEmpty())
+        QSKIP("no CUPS PDF queue was set up (ORBELON_PRINT_OUT is empty): real printing is not "
+              "tested");
+    if (QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("CUPS has no default printer: real printing is not tested");
+    FakeDialogs dialogs;
+    ListReport list(70);
+    Prepared prepared = prepare(list.report);
+    const int pages = int(prepared.pages.size());
+    // The queue names its files after the job; a name of this run's own finds its pages.
+    const QString job = u"orbelon-preview-test-%1"_s.arg(QCoreApplication::applicationPid());
+    prepared.title = job;
+    TPreview_Form preview(std::move(prepared));
+    preview.findChild<QPushButton*>(u"Print_BBtn"_s)->click();
+    QCOMPARE(dialogs.messages.size(), 0);
+
+    const QRegularExpression name(u"^job_\\d+-"_s + QRegularExpression::escape(job) + u"\\.pdf$"_s);
+    QString printed;
+    QDeadlineTimer deadline(60000);
+    while (printed.isEmpty() && !deadline.hasExpired()) {
+        for (const QString& file : QDir(out).entryList(QDir::Files)) {
+            QFile pdf(QDir(out).filePath(file));
+            if (name.match(file).hasMatch() && pdf.open(QIODevice::ReadOnly) &&
+                pdf.readAll().trimmed().endsWith("%%EOF"))
+                printed = pdf.fileName();
+        }
+        if (printed.isEmpty())
+            QTest::qWait(50);
+    }
+    QVERIFY2(!printed.isEmpty(), qPrintable(u"no page of job "_s + job + u" in "_s + out));
+    QCOMPARE(pdfPages(printed), pages);
+    if (qEnvironmentVariableIsEmpty("ORBELON_KEEP_PRINTED"))
+        QFile::remove(printed);
 }
 
 QTEST_MAIN(TestReportOutput)
