@@ -3,7 +3,11 @@
 #include "TestDatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QTest>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,12 +26,15 @@ private Q_SLOTS:
     void sort_data();
     void sort();
     void blanksSortAsNoText();
+    void textsSortAsTheCollatorHasThem();
     void badSortTextKeepsSort();
     void locateByKey();
     void refreshKeepsSortAndRecord();
     void refreshAfterDeleteClamps();
     void failedQueryReportsError();
     void valuesKeepTheDriversTypes();
+    void everyCellKeepsItsValue();
+    void widestValuesOfALongList();
     void model();
 
 private:
@@ -106,6 +113,103 @@ void TestRecordSet::blanksSortAsNoText()
              (QStringList{u"4"_s, u"7"_s, u"2"_s, u"5"_s, u"6"_s, u"3"_s, u"1"_s}));
     // What the list shows stays as stored.
     QCOMPARE(rs.value(4, u"Name1"_s).toString(), u" Бобров"_s);
+}
+
+void TestRecordSet::textsSortAsTheCollatorHasThem()
+{
+    // Texts sort by cheap weights of their letters and go to the collator only where the
+    // weights cannot tell: the order must be the collator's all the same, for case, Ё,
+    // Latin beside Cyrillic, digits, hyphens and apostrophes, blanks inside and around,
+    // and names that differ only past the weighed beginning.
+    const QStringList names = {u"ёлкина"_s,
+                               u"Елкина"_s,
+                               u"елкина"_s,
+                               u"Ёлкина"_s,
+                               u"Ель"_s,
+                               u"ель"_s,
+                               u"Ежов"_s,
+                               u"Ёж"_s,
+                               u"Иванов"_s,
+                               u"иванов"_s,
+                               u"Иванов-Петров"_s,
+                               u"Иванов Пётр"_s,
+                               u"Иванова"_s,
+                               u"Иванов Петр"_s,
+                               u"123"_s,
+                               u"12а"_s,
+                               u"12"_s,
+                               u"1-2"_s,
+                               u"12 а"_s,
+                               u"12А"_s,
+                               u"abc"_s,
+                               u"ABC"_s,
+                               u"Abc"_s,
+                               u"Alpha"_s,
+                               u"Альфа"_s,
+                               u"Щукин"_s,
+                               u"Ъ"_s,
+                               u"я"_s,
+                               u"Я"_s,
+                               u"О'Коннор"_s,
+                               u"ОКоннор"_s,
+                               u"Мамин-Сибиряк"_s,
+                               u"Мамин Сибиряк"_s,
+                               u"Константинопольский Александр"_s,
+                               u"Константинопольская Анна"_s,
+                               u"Константинопольский Алексей"_s,
+                               u"  Белов"_s,
+                               u"Белов "_s,
+                               u"Белов"_s,
+                               u"Бе лов"_s,
+                               u"Ёлкин"_s,
+                               u"Zoë"_s,
+                               u"Zoe"_s,
+                               u"000123"_s,
+                               u"99"_s,
+                               u"100"_s,
+                               u" "_s,
+                               QString()};
+    QString sql = u"SELECT * FROM (VALUES "_s;
+    QueryParams params;
+    for (int i = 0; i < names.size(); ++i) {
+        sql += (i ? u", "_s : QString()) + u"(%1, :N%1)"_s.arg(i);
+        params.append({u":N%1"_s.arg(i), names[i]});
+    }
+    sql += u")"_s;
+    RecordSet rs;
+    QVERIFY2(rs.open(m_t->db(), sql, params), qPrintable(rs.errorString()));
+    const QString nameField = rs.fieldNames().at(1);
+
+    QList<int> expected(names.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const QString ta = names[a].trimmed();
+        const QString tb = names[b].trimmed();
+        if (ta.isEmpty() || tb.isEmpty())
+            return ta.isEmpty() && !tb.isEmpty();
+        return collator.compare(ta, tb) < 0;
+    });
+    const auto sortedNames = [&](const QList<int>& rows, bool trimmed = false) {
+        QStringList texts;
+        for (const int row : rows)
+            texts << (trimmed ? names[row].trimmed() : names[row]);
+        return texts;
+    };
+    const auto listed = [&] {
+        QList<int> rows;
+        for (int row = 0; row < rs.rowCount(); ++row)
+            rows << rs.value(row, 0).toInt();
+        return rows;
+    };
+    QVERIFY(rs.setSort(nameField + u" ASC"_s));
+    QCOMPARE(sortedNames(listed()), sortedNames(expected));
+    // Descending is the same order turned round (equal texts keep the query's order),
+    // texts of blanks last.
+    QVERIFY(rs.setSort(nameField + u" DESC"_s));
+    QList<int> reversed = listed();
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(sortedNames(reversed, true), sortedNames(expected, true));
 }
 
 void TestRecordSet::badSortTextKeepsSort()
@@ -210,6 +314,73 @@ void TestRecordSet::valuesKeepTheDriversTypes()
     QCOMPARE(cell(3, 1), QVariant(u"ул. Мира"_s));
     QCOMPARE(cell(3, 2), QVariant(1000.0));
     QCOMPARE(cell(3, 4), QVariant(u"Щ"_s));
+}
+
+void TestRecordSet::everyCellKeepsItsValue()
+{
+    // Cells are kept in a few bytes each: integers in 32 bits until one needs more, texts
+    // once per run or distinct text, lengths past 127 bytes in more than one byte. Every
+    // row must still give back its own values, before and after each of those turns.
+    QVERIFY2(m_t->exec(uR"(CREATE TABLE Cells AS
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+        SELECT i AS Id, i * i * 1000 - 5000000 AS Big,
+               CASE WHEN i % 5 = 0 THEN NULL ELSE 'Улица ' || (i % 7) END AS Street,
+               'ЛС' || i AS Account,
+               CASE WHEN i % 11 = 0 THEN i / 4.0 WHEN i % 13 = 0 THEN 'текст' ELSE i END AS Mixed,
+               CASE WHEN i = 2000 THEN printf('%.300c', 'Ж') ELSE 'Ли' END AS Long
+        FROM n)"_s),
+             qPrintable(m_t->error()));
+    RecordSet rs;
+    QVERIFY2(rs.open(m_t->db(), u"SELECT * FROM Cells ORDER BY Id"_s),
+             qPrintable(rs.errorString()));
+    QCOMPARE(rs.rowCount(), 3000);
+    for (int row = 0; row < rs.rowCount(); ++row) {
+        const qint64 i = row + 1;
+        QCOMPARE(rs.value(row, 0).toLongLong(), i);
+        QCOMPARE(rs.value(row, 1).toLongLong(), i * i * 1000 - 5000000);
+        if (i % 5 == 0)
+            QVERIFY(rs.value(row, 2).isNull());
+        else
+            QCOMPARE(rs.value(row, 2), QVariant(u"Улица %1"_s.arg(i % 7)));
+        QCOMPARE(rs.text(row, 3), u"ЛС%1"_s.arg(i));
+        const QVariant mixed = rs.value(row, 4);
+        if (i % 11 == 0)
+            QCOMPARE(mixed, QVariant(double(i) / 4.0));
+        else if (i % 13 == 0)
+            QCOMPARE(mixed, QVariant(u"текст"_s));
+        else
+            QCOMPARE(mixed, QVariant(qlonglong(i)));
+        QCOMPARE(rs.text(row, 4), mixed.toString());
+        QCOMPARE(rs.text(row, 5), i == 2000 ? QString(300, u'Ж') : u"Ли"_s);
+    }
+    // The same rows sort by any of those fields as their values say.
+    QVERIFY(rs.setSort(u"Mixed DESC, Id"_s));
+    QCOMPARE(rs.value(0, u"Mixed"_s), QVariant(u"текст"_s));
+    QVERIFY(rs.setSort(u"Big DESC"_s));
+    QCOMPARE(rs.value(0, u"Id"_s).toInt(), 3000);
+    QVERIFY(rs.setSort(u"Long ASC, Id DESC"_s));
+    QCOMPARE(rs.value(0, u"Id"_s).toInt(), 2000);
+    QCOMPARE(rs.value(1, u"Id"_s).toInt(), 3000);
+}
+
+void TestRecordSet::widestValuesOfALongList()
+{
+    // The grid fits its columns to the values a list notes as it reads: the longest texts
+    // by the characters shown (a Cyrillic letter takes two bytes, a digit one) and the
+    // extreme numbers, wherever they are among the rows.
+    QVERIFY2(m_t->exec(uR"(CREATE TABLE Wide AS
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
+        SELECT i AS Id, CASE i WHEN 321 THEN '1234567890' ELSE 'Жукова' || (i % 10) END AS Name,
+               CASE i WHEN 7 THEN -99999 WHEN 400 THEN 123456789 ELSE i END AS Amount
+        FROM n)"_s),
+             qPrintable(m_t->error()));
+    RecordSet rs;
+    QVERIFY(rs.open(m_t->db(), u"SELECT * FROM Wide"_s));
+    QVERIFY(rs.widestValues(1).contains(QVariant(u"1234567890"_s)));
+    const QVariantList amounts = rs.widestValues(2);
+    QVERIFY(amounts.contains(QVariant(qlonglong(-99999))));
+    QVERIFY(amounts.contains(QVariant(qlonglong(123456789))));
+    QVERIFY(rs.widestValues(7).isEmpty());
 }
 
 void TestRecordSet::failedQueryReportsError()
