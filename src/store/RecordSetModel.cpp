@@ -39,6 +39,11 @@ bool RecordSetModel::refresh()
     return replaceRows([&] { return m_rows.refresh(); }, Rows::Reread);
 }
 
+bool RecordSetModel::refreshWith(std::shared_ptr<RecordSet::Snapshot> rows)
+{
+    return replaceRows([&] { return m_rows.refreshWith(std::move(rows)); }, Rows::Reread);
+}
+
 bool RecordSetModel::setSort(const QString& sortText)
 {
     return replaceRows([&] { return m_rows.setSort(sortText); }, Rows::Reordered);
@@ -71,8 +76,7 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
     const int field = m_fieldOfColumn[index.column()];
     switch (role) {
     case Qt::DisplayRole:
-        return Format::display(m_rows.value(index.row(), field), m_columns[index.column()].format,
-                               m_scaleOfColumn[index.column()]);
+        return displayText(index.column(), m_rows.value(index.row(), field));
     case Qt::TextAlignmentRole:
         return int(m_columns[index.column()].alignment.toInt());
     case KeyRole:
@@ -82,6 +86,13 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QString RecordSetModel::displayText(int column, const QVariant& value) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    return Format::display(value, m_columns[column].format, m_scaleOfColumn[column]);
 }
 
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const

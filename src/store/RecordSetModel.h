@@ -36,6 +36,8 @@ public:
     bool open(Database& db, const QString& sql, const QueryParams& params = {});
     bool reopen(const QueryParams& params);
     bool refresh();
+    /// refresh() with rows read apart (RecordSet::fetch of this model's request).
+    bool refreshWith(std::shared_ptr<RecordSet::Snapshot> rows);
     bool setSort(const QString& sortText);
     void close();
 
@@ -45,6 +47,9 @@ public:
 
     /// Row of the record with this key; -1 when absent.
     int rowOfKey(const QVariantList& key) const { return m_rows.locate(key); }
+
+    /// A stored value of the field of `column` as that column shows it.
+    QString displayText(int column, const QVariant& value) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

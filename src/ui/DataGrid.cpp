@@ -8,58 +8,6 @@
 #include <QStyle>
 #include <QToolTip>
 
-#include <algorithm>
-#include <vector>
-
-namespace {
-
-/// Rows whose text in `field` is widest on screen: those with the longest stored texts and
-/// those with the smallest and largest numbers. Plain texts are shown as they are stored
-/// and numbers grow with their digits, so measuring these few measures the column (a
-/// month, stored as a date, is measured apart).
-std::vector<int> widestRows(const RecordSet& rows, int field)
-{
-    constexpr size_t Candidates = 8;
-    std::vector<std::pair<qsizetype, int>> longest; // length, row; longest first
-    int minRow = -1;
-    int maxRow = -1;
-    qlonglong minValue = 0;
-    qlonglong maxValue = 0;
-    for (int r = 0; field >= 0 && r < rows.rowCount(); ++r) {
-        const QVariant v = rows.value(r, field);
-        if (v.metaType().id() == QMetaType::QString) {
-            const qsizetype length = v.toString().size();
-            if (longest.size() < Candidates || length > longest.back().first) {
-                if (longest.size() == Candidates)
-                    longest.pop_back();
-                longest.emplace_back(length, r);
-                std::sort(longest.begin(), longest.end(), std::greater<>());
-            }
-        } else if (!v.isNull()) {
-            bool ok = false;
-            const qlonglong number = v.toLongLong(&ok);
-            if (ok && (minRow < 0 || number < minValue)) {
-                minValue = number;
-                minRow = r;
-            }
-            if (ok && (maxRow < 0 || number > maxValue)) {
-                maxValue = number;
-                maxRow = r;
-            }
-        }
-    }
-    std::vector<int> widest;
-    for (int r : {minRow, maxRow}) {
-        if (r >= 0)
-            widest.push_back(r);
-    }
-    for (const auto& candidate : longest)
-        widest.push_back(candidate.second);
-    return widest;
-}
-
-} // namespace
-
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent)
 {
@@ -75,6 +23,9 @@ DataGrid::DataGrid(QWidget* parent)
     horizontalHeader()->setSortIndicatorShown(false);
     // A long title cut short keeps its beginning, which says what the column is.
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A column's own measure (sizeHintForColumn) takes the rows on screen and a few more,
+    // not a thousand: fitting reads the widest values from the list itself.
+    horizontalHeader()->setResizeContentsPrecision(100);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (!m_fitting)
@@ -116,9 +67,13 @@ void DataGrid::fitColumns()
             header.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 16;
         if (rowCount > 0) {
             // Measuring every row's text would take seconds on a large statement: only the
-            // rows that can be the widest are measured, and the rows on screen.
-            for (int r : widestRows(rows, rows.fieldIndex(m_model->column(c).field))) {
-                const QString text = m_model->data(m_model->index(r, c)).toString();
+            // values that can be the widest, which the list noted as it read its rows, are
+            // measured, and the rows on screen. Plain texts are shown as they are stored and
+            // numbers grow with their digits.
+            const QVariantList widest =
+                rows.widestValues(rows.fieldIndex(m_model->column(c).field));
+            for (const QVariant& value : widest) {
+                const QString text = m_model->displayText(c, value);
                 width = qMax(width, cells.horizontalAdvance(text) + padding);
             }
             // A month is stored as a date, whose length says nothing of its name's.
