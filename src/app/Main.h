@@ -32,6 +32,9 @@ public:
         int greetingTickMs = 1500;
         /// Folder below which Base/Dude.b is looked for; empty = the current directory.
         QString workingDirectory;
+        /// A payer list of at least this many rows is read on a thread of its own, with a
+        /// window counting the rows, so that the windows keep painting.
+        qint64 payersReadApart = 20000;
     };
 
     explicit TMain_Form(const Options& options, QWidget* parent = nullptr);
@@ -83,6 +86,9 @@ private:
     // Lists and their commands (MainLists.cpp).
     void buildLists(QWidget* central);
     void openLists();
+    /// Re-reads the payer list keeping its sort and current record, off the window's
+    /// thread when it is long. False when the read failed.
+    bool refreshPayers();
     void payerMoved();
     void updateCounts();
     void NewT1_BBtnClick();

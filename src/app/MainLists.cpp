@@ -2,16 +2,18 @@
 
 #include "Main.h"
 
-#include "WaitCursor.h"
+#include "BackgroundRun.h"
 #include "DataGrid.h"
 #include "Dialogs.h"
 #include "GridRoutines.h"
+#include "ListReading.h"
 #include "RecordSetModel.h"
 #include "StatementLists.h"
 #include "T1.h"
 #include "T2.h"
 #include "T3.h"
 #include "T1_TotalSumContext.h"
+#include "WaitCursor.h"
 #include "WorkingStatement.h"
 
 #include <QAction>
@@ -252,15 +254,47 @@ void TMain_Form::RememberListPositions()
     m_state.posT3Id = T3_ADOQ->rowCount() > 0 ? intAt(T3_ADOQ, u"T3_ID"_s) : 0;
 }
 
+bool TMain_Form::refreshPayers()
+{
+    RecordSet& payers = T1_ADOQ->recordSet();
+    const qint64 expected = StatementLists::payerCount(m_db);
+    // A connection of another thread sees only what this one has committed.
+    if (!payers.isOpen() || expected < m_options.payersReadApart || m_db.inTransaction())
+        return T1_ADOQ->refresh();
+
+    // A million payers take seconds to read and sort: a thread of its own reads them while
+    // this one paints, the reading window (modal) keeping the operator from commands that
+    // would meet the list half read. The old rows stay on screen until the new are in.
+    TListReading_Form reading(expected, this);
+    reading.show();
+    RecordSet::Request request = payers.request();
+    request.expectedRows = expected;
+    std::shared_ptr<RecordSet::Snapshot> rows;
+    QString error;
+    const bool ran = BackgroundRun::run(
+        m_db,
+        [&](Database& own) {
+            rows = RecordSet::fetch(own, request, [&reading](qint64 read) {
+                BackgroundRun::post(&reading,
+                                    [read](TListReading_Form& form) { form.setRowsRead(read); });
+            });
+        },
+        &error);
+    // Without a connection of its own the list is read here, as a short one is.
+    const bool ok = ran ? T1_ADOQ->refreshWith(std::move(rows)) : T1_ADOQ->refresh();
+    reading.hide();
+    return ok;
+}
+
 void TMain_Form::ReloadLists()
 {
     if (!m_db.isOpen())
         return;
     WaitCursor wait;
-    T1_DBG->setUpdatesEnabled(false);
     m_detailsValid = false;
-    if (!T1_ADOQ->refresh())
+    if (!refreshPayers())
         Dialogs::current().error(u"Ошибка чтения данных.\r\n"_s + T1_ADOQ->recordSet().errorString());
+    T1_DBG->setUpdatesEnabled(false);
     T1_DBG->locate({m_state.posT1Id});
     T2_DBG->locate({m_state.posT2T1Id, m_state.posT2Id});
     T3_DBG->locate({m_state.posT3T1Id, m_state.posT3Id});
@@ -308,7 +342,7 @@ void TMain_Form::DeleteT1_BBtnClick()
         Dialogs::current().error(u"Ошибка удаления записи."_s);
         return;
     }
-    CommonFnc::RefreshQueryKeepPosition(T1_DBG);
+    refreshPayers();
     RememberListPositions();
     updateCounts();
     EditT1_BBtn->setFocus();
@@ -361,7 +395,7 @@ void TMain_Form::DeleteT2_BBtnClick()
     // check reports.
     if (!WorkingStatement::resumPayerTotals(m_db, t1Id))
         Dialogs::current().error(u"Ошибка обновления данных"_s);
-    CommonFnc::RefreshQueryKeepPosition(T1_DBG);
+    refreshPayers();
     CommonFnc::RefreshQueryKeepPosition(T2_DBG);
     RememberListPositions();
     updateCounts();
@@ -435,7 +469,7 @@ void TMain_Form::DeleteT3_BBtnClick()
                                                : u"Ошибка удаления записи."_s);
         return;
     }
-    CommonFnc::RefreshQueryKeepPosition(T1_DBG);
+    refreshPayers();
     CommonFnc::RefreshQueryKeepPosition(T2_DBG);
     CommonFnc::RefreshQueryKeepPosition(T3_DBG);
     RememberListPositions();

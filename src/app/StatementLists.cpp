@@ -1,5 +1,7 @@
 #include "StatementLists.h"
 
+#include "Query.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace StatementLists {
@@ -55,6 +57,13 @@ LEFT OUTER JOIN Sprav_RelationOwn sro ON sro.RelationOwnID = t3.RelationOwnID
 LEFT OUTER JOIN Sprav_TypeReg str ON str.TypeRegID = t3.TypeRegID
 LEFT OUTER JOIN Sprav_PrFactLive spf ON spf.PrFactLiveID = t3.PrFactLiveID
 WHERE t3.T1_ID = :T1_ID)"_s;
+}
+
+qint64 payerCount(Database& db)
+{
+    // Every payer is listed once: the joins add names, never rows.
+    Query count(db, u"SELECT COUNT(*) FROM SvedPotreb_T1"_s);
+    return count.exec() && count.next() ? count.value(0).toLongLong() : -1;
 }
 
 const QList<ListColumn>& payerColumns()

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class Database;
+
 /// The three lists of the main window: their queries and columns.
 namespace StatementLists {
 
@@ -16,6 +18,9 @@ QString payersSql();
 QString chargesSql();
 /// Persons of the payer :T1_ID.
 QString personsSql();
+
+/// Rows of the payer list, counted without reading them; -1 when the count fails.
+qint64 payerCount(Database& db);
 
 const QList<ListColumn>& payerColumns();
 const QList<ListColumn>& chargeColumns();

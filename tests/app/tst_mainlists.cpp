@@ -74,6 +74,7 @@ private Q_SLOTS:
     void newChargeWithoutPayersDoesNothing();
     void commandsOpenTheirEditors();
     void loadDemoStatement();
+    void longListIsReadApart();
     void loadCancelledKeepsStatement_data();
     void loadCancelledKeepsStatement();
     void errorRowsOpenTheirRecords();
@@ -467,6 +468,55 @@ void TestMainLists::loadDemoStatement()
     QVERIFY(model("T2_DBG")->rowCount() > 0);
     QCOMPARE(m_form->findChild<LookupComboBox*>(u"Dez_RxDBLC"_s)->keyValue().toInt(), 117);
     QVERIFY(m_form->state().fileNameT1.endsWith(u"P1_117_122026.TXT"_s));
+}
+
+void TestMainLists::longListIsReadApart()
+{
+    // A long payer list is read on a thread of its own under a window counting the rows;
+    // it must come out as the window's own read makes it: the same rows in the operator's
+    // sort, on the payer the operator was on, the details following.
+    m_form.reset();
+    m_form = std::make_unique<TMain_Form>(TMain_Form::Options{
+        .greetingTickMs = 1, .workingDirectory = m_t->directory(), .payersReadApart = 40});
+    QSignalSpy started(m_form.get(), &TMain_Form::startUpFinished);
+    m_form->show();
+    QVERIFY(started.wait(10000));
+    struct ShownWindows : QObject
+    {
+        QStringList names;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->isWindow())
+                names << watched->objectName();
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    QVERIFY(runImport([&](QWidget* window) {
+        nameFiles(window);
+        window->findChild<QAbstractButton*>(u"OpenFile_BBtn"_s)->click();
+    }));
+    QVERIFY(shown.names.contains(u"ListReading_Form"_s));
+    QCOMPARE(model("T1_DBG")->rowCount(), 50);
+
+    Q_EMIT grid("T1_DBG")->horizontalHeader()->sectionClicked(4); // Фамилия, descending
+    const QVariantList payer = model("T1_DBG")->recordSet().keyAt(17);
+    QVERIFY(grid("T1_DBG")->locate(payer));
+    const QStringList names = column("T1_DBG", 4);
+    const QStringList charges = column("T2_DBG", 2);
+    shown.names.clear();
+    m_form->RememberListPositions();
+    m_form->ReloadLists();
+    qApp->removeEventFilter(&shown);
+    QCOMPARE(shown.names, QStringList{u"ListReading_Form"_s});
+    QCOMPARE(model("T1_DBG")->recordSet().sort(), u"Name1 DESC"_s);
+    QCOMPARE(column("T1_DBG", 4), names);
+    QCOMPARE(grid("T1_DBG")->currentIndex().data(RecordSetModel::KeyRole).toList(), payer);
+    QCOMPARE(column("T2_DBG", 2), charges);
+    QCOMPARE(m_form->findChild<QLabel*>(u"ColT1_Label"_s)->text(), u"50"_s);
+    // The reading window is gone with the read.
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestMainLists::loadCancelledKeepsStatement_data()
