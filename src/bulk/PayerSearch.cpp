@@ -58,7 +58,7 @@ int findPayer(const RecordSet& payers, const PayerCriteria& criteria, int from)
         bool matches = true;
         // Blanks a file left before a name do not hide it.
         for (int i = 0; i < count && matches; ++i) {
-            const QString text = payers.value(row, tests[i].field).toString();
+            const QString text = payers.text(row, tests[i].field);
             matches = QStringView(text).trimmed().startsWith(tests[i].prefix, Qt::CaseInsensitive);
         }
         if (matches)
