@@ -8,7 +8,8 @@
 // waits for, the grid's column fitting (offscreen when there is no display) and the payer
 // search among them.
 // Prints one line per operation with the best of three runs in milliseconds, and the list's
-// SQL alone run by the sqlite3 shell next to the read of the list.
+// SQL alone run by the sqlite3 shell next to the read of the list; the last line is the
+// process's peak memory (VmHWM). bench_mainlists times the main window itself.
 
 #include "DataGrid.h"
 #include "Database.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -182,5 +184,13 @@ int main(int argc, char** argv)
     out << "read one payer's charges: " << bestOf3([&] {
         charges.open(db, StatementLists::chargesSql(), {{u":T1_ID"_s, payers / 2}});
     }) << " ms\n";
+
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM"))
+                out << "peak memory: " << QString::fromLatin1(line.mid(6).trimmed()) << '\n';
+        }
+    }
     return 0;
 }
