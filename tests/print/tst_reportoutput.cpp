@@ -349,6 +349,7 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
     bool readyAtTheEnd = false;
     bool printWhilePreparing = true;
     bool progressShown = false;
+    bool openAfterStoppedSave = false;
     QString label;
     QStringList squeezed;
     QString error;
@@ -374,10 +375,17 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
                     squeezed << tool->objectName();
             }
             looked.release();
-        } else if (pagesShown > 0 && !preview->isPreparing()) {
+        } else if (pagesShown > 0 && !preview->isPreparing() && !readyAtTheEnd) {
             readyAtTheEnd = preview->findChild<QPushButton*>(u"Print_BBtn"_s)->isEnabled() &&
                             preview->pageCount() > 3 && preview->page(0).find(u"Title_Memo") &&
                             !preview->findChild<QWidget*>(u"Progress_Panel"_s)->isVisible();
+            // Saving it stopped midway leaves the prepared preview open.
+            dialogs.fileNames << m_dir->filePath(u"остановлен.pdf"_s);
+            QTimer::singleShot(0, preview, [preview] {
+                preview->findChild<QPushButton*>(u"Stop_BBtn"_s)->click();
+            });
+            preview->SavePdf_BBtnClick();
+            openAfterStoppedSave = preview->isVisible() && preview->pageCount() > 3;
             preview->reject();
         }
     });
@@ -397,6 +405,8 @@ void TestReportOutput::previewShowsPagesWhilePreparing()
         nullptr, &error);
     QVERIFY(shown);
     QVERIFY(readyAtTheEnd);
+    QVERIFY(openAfterStoppedSave);
+    QCOMPARE(dialogs.texts(FakeDialogs::Kind::Error), QStringList());
     QCOMPARE(pagesShown, 1);
     QVERIFY(!printWhilePreparing);
     QVERIFY(progressShown);

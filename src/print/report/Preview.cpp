@@ -209,7 +209,7 @@ TPreview_Form::TPreview_Form(Report::Prepared report, QWidget* parent)
                                 Progress_Panel);
     Stop_BBtn->setObjectName(u"Stop_BBtn"_s);
     Stop_BBtn->setAutoDefault(false);
-    Stop_BBtn->setMinimumWidth(Stop_BBtn->sizeHint().width());
+    Stop_BBtn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Progress_Label->setMinimumWidth(Progress_Label->fontMetrics().horizontalAdvance(
                                         u"Запись в файл PDF: страница 888888 из 888888"_s) +
                                     8);
@@ -392,9 +392,13 @@ void TPreview_Form::Worker_Finished()
         m_report.title = m_job->title;
         setWindowTitle(u"Предварительный просмотр: "_s + m_report.title);
     }
+    // A report that could not be prepared is not shown: its caller says why.
+    const bool failed = ended == Task::Preparing && !m_job->ok;
+    if (failed)
+        m_preparationError = m_job->error;
     updateControls();
     Q_EMIT jobFinished();
-    if (m_closeWhenStopped) {
+    if (m_closeWhenStopped || failed) {
         m_closeWhenStopped = false;
         QDialog::reject();
     }
@@ -526,17 +530,12 @@ bool TPreview_Form::showPreparing(const QString& title, const Preparation& prepa
         }
     });
     form.updateControls();
-    bool prepared = true;
-    connect(&form, &TPreview_Form::jobFinished, &form, [&] {
-        if (form.m_job->ok)
-            return;
-        prepared = false;
-        if (error)
-            *error = form.m_job->error;
-        form.QDialog::reject();
-    });
     form.exec();
-    return prepared;
+    if (!form.m_preparationError)
+        return true;
+    if (error)
+        *error = *form.m_preparationError;
+    return false;
 }
 
 void TPreview_Form::updateControls()

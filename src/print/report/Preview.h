@@ -112,6 +112,8 @@ private:
     QThread* m_worker = nullptr;
     QTimer* m_progressTimer = nullptr;
     bool m_closeWhenStopped = false;
+    /// Why the report could not be prepared (showPreparing()).
+    std::optional<QString> m_preparationError;
 
     QToolButton* ZoomIn_BBtn;
     QToolButton* ZoomOut_BBtn;
