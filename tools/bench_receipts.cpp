@@ -207,7 +207,10 @@ int windowMode(QTextStream& out, int flats, int payers, int stopAfter)
     out << qMax(flats, payers) << " payers in " << filling.elapsed() << " ms; peak memory "
         << peakMegabytes() << " MB before the window\n";
 
+    QElapsedTimer opening;
+    opening.start();
     TKvitok_Form form(db, 117, QDate(2026, 12, 1));
+    out << "window opened in " << opening.elapsed() << " ms\n";
     form.setPrinter(QPrinterInfo());
     form.show();
     auto* streets = form.findChild<QComboBox*>(u"Streets_RxDBLC"_s);

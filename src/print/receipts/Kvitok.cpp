@@ -86,6 +86,8 @@ TKvitok_Form::TKvitok_Form(Database& db, const QVariant& dezId, const QDate& per
     // The window's size is fixed while the counter reads "0": room for a house of any
     // size is kept from the start, so that the caption is never cut by a longer count.
     Count_Label->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(u"000000"_s));
+    // The count stands next to "из": the room kept is on its left.
+    Count_Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stat->addWidget(Count_Label);
     // How many the run has in all, once the flats are read.
     Total_Label = new QLabel(Stat_Panel);
