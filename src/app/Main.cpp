@@ -9,6 +9,7 @@
 #include "LookupComboBox.h"
 #include "RecordSetModel.h"
 #include "Start.h"
+#include "StatementChanges.h"
 #include "T1_TotalSumContext.h"
 #include "WaitCursor.h"
 #include "WorkingData.h"
@@ -40,6 +41,35 @@ const QString ExitQuestion =
     "- o начислениях за услуги,\r\n"
     "- o лицах, учитываемых при расчете платы за услуги,\r\n"
     "будет утеряна."_s;
+
+const QString UnsavedQuestion = u"Сведения изменены и не сохранены в файлах.\r\n"
+                                "Если их не сохранить, внесенные изменения будут утеряны.\r\n\r\n"
+                                "Сохранить файлы сейчас?"_s;
+
+QString organisationText(const QVariant& dezId, const QList<QPair<QVariant, QString>>& books)
+{
+    if (dezId.isNull())
+        return u"не указана"_s;
+    for (const auto& [key, name] : books) {
+        if (key.toLongLong() == dezId.toLongLong())
+            return name;
+    }
+    return u"код "_s + dezId.toString() + u" (нет в справочнике)"_s;
+}
+
+QString leftStatementQuestion(const WorkingData::LeftStatement& left, const QString& organisation)
+{
+    return u"Предыдущий сеанс работы программы не был завершен командой "
+           "\"Закончить работу\".\r\n\r\n"
+           "В рабочих таблицах остались сведения:\r\n"
+           "- организация: "_s +
+           organisation + u",\r\n- отчетный период: "_s +
+           (left.month.isValid() ? Format::monthYear(left.month) : u"не указан"_s) +
+           u",\r\n- плательщиков: "_s + QString::number(left.payers) + u", начислений: "_s +
+           QString::number(left.charges) + u", лиц: "_s + QString::number(left.persons) +
+           u".\r\n\r\nПродолжить работу с этими сведениями?\r\n"
+           "(При ответе \"Нет\" сведения будут удалены.)"_s;
+}
 
 } // namespace
 
@@ -109,7 +139,13 @@ TMain_Form::TMain_Form(const Options& options, QWidget* parent)
 
 TMain_Form::~TMain_Form()
 {
+    m_changes.reset();
     m_db.close();
+}
+
+bool TMain_Form::hasUnsavedChanges() const
+{
+    return m_changes && m_changes->isChanged();
 }
 
 void TMain_Form::FormCreate()
@@ -166,19 +202,29 @@ void TMain_Form::FormShow()
         break;
     }
 
-    ClearWorkingTables();
+    m_changes = std::make_unique<StatementChanges>(m_db);
     Dez_RxDBLC->setItems(WorkingData::organisations(m_db));
-    Dez_RxDBLC->setKeyValue(WorkingData::currentDezId(m_db));
+    const WorkingData::LeftStatement left = WorkingData::leftStatement(m_db);
+    const bool continued = !left.isEmpty() && offerLeftStatement(left);
+    if (!continued)
+        ClearWorkingTables();
+    if (continued && !left.dezId.isNull())
+        Dez_RxDBLC->setKeyValue(left.dezId);
+    else
+        Dez_RxDBLC->setKeyValue(WorkingData::currentDezId(m_db));
     m_state.dezId = Dez_RxDBLC->keyValue();
     openLists();
 
-    const QDate today = QDate::currentDate();
+    const QDate month = continued && left.month.isValid() ? left.month : QDate::currentDate();
     {
         const QSignalBlocker blockMonth(Mes_CB);
-        Mes_CB->setCurrentIndex(today.month() - 1);
+        Mes_CB->setCurrentIndex(month.month() - 1);
     }
-    Year_RxSE->setValue(today.year());
+    Year_RxSE->setValue(month.year());
     Year_RxSEChange();
+    // Whatever the killed run did with these rows never reached an exchange file we know of.
+    if (continued)
+        m_changes->markChanged();
 
     // The payer totals window lives hidden from now to the exit, following the payers.
     m_totalsForm = new TT1_TotalSumContext_Form(m_db, this);
@@ -193,10 +239,44 @@ void TMain_Form::SetupLayout()
     CommonFnc::FreezeMinSize(this);
 }
 
+bool TMain_Form::offerLeftStatement(const WorkingData::LeftStatement& left)
+{
+    const QString organisation = organisationText(left.dezId, WorkingData::organisations(m_db));
+    return Dialogs::current().question(leftStatementQuestion(left, organisation),
+                                       Dialogs::Button::Yes);
+}
+
+bool TMain_Form::offerToSaveChanges()
+{
+    // An empty statement has nothing to lose, whatever was done to it.
+    if (!hasUnsavedChanges() || T1_ADOQ->rowCount() == 0)
+        return true;
+    switch (Dialogs::current().questionWithCancel(UnsavedQuestion)) {
+    case Dialogs::Answer::Yes:
+        Save_FileClick();
+        // An export closed without writing the files leaves the operator where he was.
+        return !hasUnsavedChanges();
+    case Dialogs::Answer::No:
+        return true;
+    case Dialogs::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 bool TMain_Form::ClearWorkingTables()
 {
     WaitCursor wait;
-    if (WorkingStatement::clearWorkingTables(m_db))
+    if (m_changes)
+        m_changes->pause();
+    const bool cleared = WorkingStatement::clearWorkingTables(m_db);
+    if (m_changes) {
+        m_changes->resume();
+        // Nothing is left that could be lost.
+        if (cleared)
+            m_changes->markSaved();
+    }
+    if (cleared)
         return true;
     Dialogs::current().error(u"Ошибка удаления записей."_s);
     return false;
@@ -247,9 +327,12 @@ bool TMain_Form::FormCloseQuery()
 {
     if (m_exitWithoutQuestion || !m_db.isOpen())
         return true;
+    if (!offerToSaveChanges())
+        return false;
     if (!Dialogs::current().question(ExitQuestion, Dialogs::Button::No))
         return false;
     ClearWorkingTables();
+    m_changes.reset();
     m_db.close();
     return true;
 }
@@ -271,5 +354,6 @@ void TMain_Form::FormClose()
     T3_ADOQ->close();
     T2_ADOQ->close();
     T1_ADOQ->close();
+    m_changes.reset();
     m_db.close();
 }

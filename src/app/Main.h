@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class DataGrid;
 class LookupComboBox;
 class QAction;
@@ -15,8 +17,12 @@ class QMenu;
 class QSpinBox;
 class QToolButton;
 class RecordSetModel;
+class StatementChanges;
 class TSearch_Form;
 class TT1_TotalSumContext_Form;
+namespace WorkingData {
+struct LeftStatement;
+}
 
 /// The main window: owns the run's one database connection and its state, shows the
 /// statement being prepared as three lists (payers, and the charges and persons of the
@@ -56,6 +62,9 @@ public:
 
     /// True once start-up has run to its end with the database open.
     bool isStartedUp() const { return m_startedUp; }
+    /// The statement holds changes that no exchange file written or loaded in this run
+    /// holds (false before start-up).
+    bool hasUnsavedChanges() const;
 
 Q_SIGNALS:
     /// Start-up finished: the database is open, or the window is closing without it.
@@ -73,6 +82,13 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void SetupLayout();
+    /// Rows left in the working tables by a run that did not end with the confirmed exit:
+    /// asks whether to go on with them. True when the operator keeps them.
+    bool offerLeftStatement(const WorkingData::LeftStatement& left);
+    /// Before the statement is emptied: when it holds unsaved changes, says so and offers
+    /// the export first. False when the operator stays (Cancel, or an export that did not
+    /// write the files).
+    bool offerToSaveChanges();
     void Dez_RxDBLCCloseUp();
     void Sprav_DezClick();
     void Sprav_StreetClick();
@@ -117,10 +133,11 @@ private:
     Options m_options;
     Database m_db;
     RunState m_state;
+    std::unique_ptr<StatementChanges> m_changes;
     bool m_exitWithoutQuestion = false;
     bool m_shownOnce = false;
     bool m_startedUp = false;
-    QVariant m_detailT1Id;      ///< the payer the detail lists were read for
+    QVariant m_detailT1Id; ///< the payer the detail lists were read for
     bool m_detailsValid = false;
 
     LookupComboBox* Dez_RxDBLC;

@@ -19,6 +19,7 @@
 #include "SpravStreet.h"
 #include "SpravTypeOccupancy.h"
 #include "SpravTypeOwn.h"
+#include "StatementChanges.h"
 #include "TariffBank.h"
 #include "UserDataWindows.h"
 #include "WorkingData.h"
@@ -220,6 +221,8 @@ void TMain_Form::Sprav_DezClick()
 
 void TMain_Form::New_FileClick()
 {
+    if (!offerToSaveChanges())
+        return;
     if (T1_ADOQ->rowCount() > 0 &&
         !Dialogs::current().question(u"Вся несохраненная информация будет утеряна.\r\n\r\n"
                                      "Начать создание нового файла?"_s))
@@ -234,6 +237,8 @@ void TMain_Form::New_FileClick()
 
 void TMain_Form::Open_FileClick()
 {
+    if (!offerToSaveChanges())
+        return;
     if (T1_ADOQ->rowCount() > 0 &&
         !Dialogs::current().question(u"Вся несохраненная информация будет утеряна.\r\n\r\n"
                                      "Начать редактирование нового файла?"_s))
@@ -249,6 +254,10 @@ void TMain_Form::Open_FileClick()
                     replaced = true;
                     showLoadedStatement(organisation);
                 });
+        connect(&import, &TOpenFile_Form::statementLoaded, this, [this] {
+            if (m_changes)
+                m_changes->markSaved();
+        });
         connect(&import, &TOpenFile_Form::recordRequested, this, &TMain_Form::openRecord);
         import.exec();
     }
@@ -277,6 +286,10 @@ void TMain_Form::Save_FileClick()
     }
     TSaveFile_Form exportWindow(m_db, m_state, Dez_RxDBLC->keyValue(), Dez_RxDBLC->currentText(),
                                 this);
+    connect(&exportWindow, &TSaveFile_Form::statementSaved, this, [this] {
+        if (m_changes)
+            m_changes->markSaved();
+    });
     connect(&exportWindow, &TSaveFile_Form::recordRequested, this, &TMain_Form::openRecord);
     exportWindow.exec();
 }

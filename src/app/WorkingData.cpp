@@ -56,6 +56,39 @@ QList<QPair<QVariant, QString>> organisations(Database& db)
     return rows;
 }
 
+namespace {
+
+qint64 rowCount(Database& db, const QString& table)
+{
+    // Table names come from a fixed list, never from input.
+    Query query(db, u"SELECT count(*) FROM "_s + table);
+    return query.exec() && query.next() ? query.value(0).toLongLong() : 0;
+}
+
+/// The value of `column` that most payers carry; null for none.
+QVariant mostCommon(Database& db, const QString& column)
+{
+    Query query(db, u"SELECT "_s + column + u" FROM SvedPotreb_T1 WHERE "_s + column +
+                        u" IS NOT NULL GROUP BY "_s + column +
+                        u" ORDER BY count(*) DESC LIMIT 1"_s);
+    return query.exec() && query.next() ? query.value(0) : QVariant();
+}
+
+} // namespace
+
+LeftStatement leftStatement(Database& db)
+{
+    LeftStatement left;
+    left.payers = rowCount(db, u"SvedPotreb_T1"_s);
+    left.charges = rowCount(db, u"SvedNach_T2"_s);
+    left.persons = rowCount(db, u"SvedPotrebRelations_T3"_s);
+    if (left.payers > 0) {
+        left.dezId = mostCommon(db, u"DezID"_s);
+        left.month = QDate::fromString(mostCommon(db, u"Mes"_s).toString(), Qt::ISODate);
+    }
+    return left;
+}
+
 int currentDezId(Database& db)
 {
     Query query(db, u"SELECT DISTINCT sp.DezID\nFROM SvedPotreb_T1 sp"_s);

@@ -32,6 +32,24 @@ OpenResult open(Database& db, const QString& directory);
 /// Empty on a failed read.
 QList<QPair<QVariant, QString>> organisations(Database& db);
 
+/// What the working tables hold at start-up: rows there mean that the last run did not
+/// end with the confirmed exit, which empties them.
+struct LeftStatement
+{
+    qint64 payers = 0;
+    qint64 charges = 0;
+    qint64 persons = 0;
+    /// DezID and Mes carried by most payers; null when the payers carry none.
+    QVariant dezId;
+    QDate month;
+
+    bool isEmpty() const { return payers == 0 && charges == 0 && persons == 0; }
+};
+
+/// Reads the counts and the statement's organisation and month from the rows. Empty
+/// (all counts 0) when the tables cannot be read: start-up then goes on as with none.
+LeftStatement leftStatement(Database& db);
+
 /// DezID of the first payer row as an integer; 0 when there are no payers.
 int currentDezId(Database& db);
 

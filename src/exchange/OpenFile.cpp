@@ -424,9 +424,11 @@ void TOpenFile_Form::OpenFile_BBtnClick()
         OpenFile_ProgressBar->setValue(0);
         setInputsEnabled(true);
         return;
-    case Outcome::DatabaseFailed:
     case Outcome::ReadFailed:
     case Outcome::Completed:
+        Q_EMIT statementLoaded();
+        break;
+    case Outcome::DatabaseFailed:
         break;
     }
 

@@ -32,6 +32,9 @@ Q_SIGNALS:
     /// A run has replaced the working statement (or emptied it); `organisation` is the
     /// DezID its payer file named last, null when none.
     void statementReplaced(const QVariant& organisation);
+    /// The working tables now hold what the three files gave (all of it, or what was read
+    /// before a line could not be): nothing in them is missing from the files.
+    void statementLoaded();
 
 private:
     class Progress;

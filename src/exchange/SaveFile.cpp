@@ -434,6 +434,7 @@ void TSaveFile_Form::writeExchangeFiles()
         Dialogs::current().error(result.message);
         return;
     }
+    Q_EMIT statementSaved();
     Dialogs::current().notice(Exchange::filesWrittenMessage());
     SaveFile_ProgressBar->setValue(0);
     if (!passed)

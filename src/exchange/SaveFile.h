@@ -32,6 +32,8 @@ Q_SIGNALS:
     /// A double click or Enter on an error row: the record of file 1..3 with that number.
     /// Not sent while the run goes on.
     void recordRequested(int file, qint64 number);
+    /// All three exchange files were written from the working tables as they are now.
+    void statementSaved();
 
 private:
     class Progress;

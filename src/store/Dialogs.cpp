@@ -33,6 +33,11 @@ Dialogs* installed = nullptr;
 
 Dialogs::~Dialogs() = default;
 
+Dialogs::Answer Dialogs::questionWithCancel(const QString& text)
+{
+    return question(text, Button::Yes) ? Answer::Yes : Answer::No;
+}
+
 Dialogs& Dialogs::current()
 {
     return installed ? *installed : fallback;

@@ -8,7 +8,17 @@
 class Dialogs
 {
 public:
-    enum class Button { Yes, No };
+    enum class Button
+    {
+        Yes,
+        No
+    };
+    enum class Answer
+    {
+        Yes,
+        No,
+        Cancel
+    };
 
     virtual ~Dialogs();
 
@@ -22,6 +32,9 @@ public:
     virtual void captionedWarning(const QString& caption, const QString& text) = 0;
     /// A Yes/No question (warning icon) with the given default button; true for Yes.
     virtual bool question(const QString& text, Button defaultButton = Button::Yes) = 0;
+    /// A Yes/No/Cancel question (warning icon), Yes the default button and Escape Cancel.
+    /// An implementation that offers no Cancel asks it as question(text, Button::Yes).
+    virtual Answer questionWithCancel(const QString& text);
     /// A file to read; empty when the operator cancels.
     virtual QString openFileName(const QString& title, const QString& directory,
                                  const QString& filter) = 0;

@@ -85,6 +85,26 @@ bool QtDialogs::question(const QString& text, Button defaultButton)
     return box.exec() == QMessageBox::Yes;
 }
 
+Dialogs::Answer QtDialogs::questionWithCancel(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, m_caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, dialogParent());
+    box.button(QMessageBox::Yes)->setText(u"Да"_s);
+    box.button(QMessageBox::No)->setText(u"Нет"_s);
+    box.button(QMessageBox::Cancel)->setText(u"Отмена"_s);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    widenForText(box);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 QString QtDialogs::openFileName(const QString& title, const QString& directory,
                                 const QString& filter)
 {

@@ -14,6 +14,7 @@ public:
     void notice(const QString& text) override;
     void captionedWarning(const QString& caption, const QString& text) override;
     bool question(const QString& text, Button defaultButton) override;
+    Answer questionWithCancel(const QString& text) override;
     QString openFileName(const QString& title, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(const QString& title, const QString& proposed,

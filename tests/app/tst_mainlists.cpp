@@ -3,7 +3,9 @@
 #include "FakeDialogs.h"
 #include "LookupComboBox.h"
 #include "Main.h"
+#include "ModalWindow.h"
 #include "RecordSetModel.h"
+#include "Replacement.h"
 #include "Search.h"
 #include "TestDatabase.h"
 #include "Zamena.h"
@@ -11,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -20,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +31,8 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(Dialogs::Answer)
 
 namespace {
 
@@ -85,6 +91,11 @@ private Q_SLOTS:
     void newFileWithEmptyListAsksNothing();
     void newFileAnsweredNoKeepsStatement();
     void saveWithoutOrganisation();
+    void everyKindOfChangeCountsAsUnsaved_data();
+    void everyKindOfChangeCountsAsUnsaved();
+    void loadAndExportCountAsSaved();
+    void unsavedChangesAreOfferedForSaving_data();
+    void unsavedChangesAreOfferedForSaving();
 
 private:
     /// Closes the next modal window when it opens, noting its class; the editors are
@@ -799,6 +810,143 @@ void TestMainLists::saveWithoutOrganisation()
     m_form->findChild<QAction*>(u"Save_File"_s)->trigger();
     QCOMPARE(opened, QStringList{u"TSaveFile_Form"_s});
     QVERIFY(m_dialogs->texts(FakeDialogs::Kind::Error).isEmpty());
+}
+
+void TestMainLists::everyKindOfChangeCountsAsUnsaved_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"person editor", "delete payer", "delete charge", "delete person",
+                               "organisation", "bulk operation"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void TestMainLists::everyKindOfChangeCountsAsUnsaved()
+{
+    QFETCH(QString, change);
+    // The fixture came in through another connection, as an import does: nothing to save.
+    QVERIFY(!m_form->hasUnsavedChanges());
+    QVERIFY(moveToPayer(1));
+    const auto saveInEditor = [] {
+        whenModal<QDialog>([](QDialog* editor) {
+            editor->findChild<QAbstractButton*>(u"Save_BBtn"_s)->click();
+            if (editor->isVisible())
+                editor->reject();
+        });
+    };
+    m_dialogs->answers = {true};
+    if (change == u"person editor") {
+        saveInEditor();
+        button("EditT3_BBtn")->click();
+    } else if (change == u"delete payer") {
+        button("DeleteT1_BBtn")->click();
+    } else if (change == u"delete charge") {
+        button("DeleteT2_BBtn")->click();
+    } else if (change == u"delete person") {
+        button("DeleteT3_BBtn")->click();
+    } else if (change == u"organisation") {
+        auto* dez = m_form->findChild<LookupComboBox*>(u"Dez_RxDBLC"_s);
+        dez->setCurrentIndex(0);
+        Q_EMIT dez->closedUp();
+    } else if (change == u"bulk operation") {
+        // The bulk and recalculation windows work on the main window's connection.
+        QTimer::singleShot(0, this, [this] {
+            auto* window = qobject_cast<TZamena_Form*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            QVERIFY(Bulk::setPayerTotals(m_form->database()).ok);
+            window->reject();
+        });
+        m_form->findChild<QAction*>(u"Replace"_s)->trigger();
+    }
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Error).join(u"|"_s), QString());
+    QVERIFY(m_form->hasUnsavedChanges());
+}
+
+void TestMainLists::loadAndExportCountAsSaved()
+{
+    QVERIFY(moveToPayer(1));
+    m_dialogs->answers = {true};
+    button("DeleteT1_BBtn")->click();
+    QVERIFY(m_form->hasUnsavedChanges());
+
+    // Load: the changed statement is offered for saving first; No goes on to the load.
+    m_dialogs->clear();
+    m_dialogs->choices = {Dialogs::Answer::No};
+    QVERIFY(runImport([&](QWidget* window) {
+        nameFiles(window);
+        window->findChild<QAbstractButton*>(u"OpenFile_BBtn"_s)->click();
+    }));
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::QuestionWithCancel).size(), 1);
+    QCOMPARE(model("T1_DBG")->rowCount(), 50);
+    QVERIFY(!m_form->hasUnsavedChanges());
+
+    // A change after the load, then the export of all three files.
+    m_dialogs->answers = {true};
+    button("DeleteT1_BBtn")->click();
+    QVERIFY(m_form->hasUnsavedChanges());
+    QTemporaryDir out;
+    bool written = false;
+    whenModal<QDialog>([&](QDialog* window) {
+        const char* boxes[] = {"SvedPotreb_FE", "SvedNach_FE", "SvedPotrebRelations_FE"};
+        const char* files[] = {"P1_117_122026.TXT", "P2_117_122026.TXT", "P3_117_122026.TXT"};
+        for (int i = 0; i < 3; ++i)
+            window->findChild<QLineEdit*>(QString::fromLatin1(boxes[i]))
+                ->setText(out.filePath(QString::fromLatin1(files[i])));
+        window->findChild<QAbstractButton*>(u"SaveFile_BBtn"_s)->click();
+        written = QFile::exists(out.filePath(u"P3_117_122026.TXT"_s));
+        window->close();
+    });
+    m_form->findChild<QAction*>(u"Save_File"_s)->trigger();
+    QVERIFY(written);
+    QVERIFY(!m_form->hasUnsavedChanges());
+}
+
+void TestMainLists::unsavedChangesAreOfferedForSaving_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<Dialogs::Answer>("answer");
+    QTest::addColumn<bool>("goesOn");
+    for (const char* command : {"New_File", "Open_File", "Exit_Programm"}) {
+        const QByteArray name(command);
+        QTest::newRow(QByteArray(name + " No").constData())
+            << QString::fromLatin1(command) << Dialogs::Answer::No << true;
+        QTest::newRow(QByteArray(name + " Cancel").constData())
+            << QString::fromLatin1(command) << Dialogs::Answer::Cancel << false;
+        // The export opens; closed without writing the files, nothing is lost.
+        QTest::newRow(QByteArray(name + " Yes, export closed").constData())
+            << QString::fromLatin1(command) << Dialogs::Answer::Yes << false;
+    }
+}
+
+void TestMainLists::unsavedChangesAreOfferedForSaving()
+{
+    QFETCH(QString, command);
+    QFETCH(Dialogs::Answer, answer);
+    QFETCH(bool, goesOn);
+    m_form->findChild<LookupComboBox*>(u"Dez_RxDBLC"_s)->setCurrentIndex(0);
+    QVERIFY(moveToPayer(3));
+    m_dialogs->answers = {true};
+    button("DeleteT1_BBtn")->click();
+    QCOMPARE(count(u"SELECT count(*) FROM SvedPotreb_T1"_s), 2);
+    m_dialogs->clear();
+
+    m_dialogs->choices = {answer};
+    // The Part's own question that follows is answered No: the test sees it was reached.
+    m_dialogs->answers = {false};
+    QStringList opened;
+    if (answer == Dialogs::Answer::Yes)
+        closeNextModal(&opened);
+    m_form->findChild<QAction*>(command)->trigger();
+
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::QuestionWithCancel),
+             QStringList{u"Сведения изменены и не сохранены в файлах.\r\n"
+                         "Если их не сохранить, внесенные изменения будут утеряны.\r\n\r\n"
+                         "Сохранить файлы сейчас?"_s});
+    QCOMPARE(opened,
+             answer == Dialogs::Answer::Yes ? QStringList{u"TSaveFile_Form"_s} : QStringList());
+    QCOMPARE(m_dialogs->texts(FakeDialogs::Kind::Question).size(), goesOn ? 1 : 0);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(count(u"SELECT count(*) FROM SvedPotreb_T1"_s), 2);
+    QVERIFY(m_form->hasUnsavedChanges());
 }
 
 QTEST_MAIN(TestMainLists)

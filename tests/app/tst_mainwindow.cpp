@@ -28,7 +28,9 @@ private Q_SLOTS:
     void missingDatabaseEndsWithoutQuestion();
     void unusableDatabaseGivesConnectionMessage();
     void damagedDatabaseIsToldAsDamaged();
-    void startUpEmptiesStatementAndSetsPeriod();
+    void normalStartAsksNothingAndSetsPeriod();
+    void leftStatementIsOffered_data();
+    void leftStatementIsOffered();
     void periodFollowsMonthAndYear();
     void periodBoxesIgnoreKeys();
     void organisationChoiceGoesToAllPayers();
@@ -104,22 +106,19 @@ void TestMainWindow::damagedDatabaseIsToldAsDamaged()
     QVERIFY(!form.isStartedUp());
 }
 
-void TestMainWindow::startUpEmptiesStatementAndSetsPeriod()
+void TestMainWindow::normalStartAsksNothingAndSetsPeriod()
 {
     FakeDialogs dialogs;
     TestDatabase t;
     QVERIFY2(t.isValid(), qPrintable(t.error()));
-    // Left over from an earlier run that did not end normally.
-    QVERIFY(t.exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, DezID) VALUES (1, 1, 117)"_s));
-    QVERIFY(t.exec(u"INSERT INTO SvedNach_T2 (T1_ID, T2_ID) VALUES (1, 1)"_s));
 
     TMain_Form form(optionsFor(t.directory()));
     QVERIFY(startUp(form));
     QVERIFY(form.isStartedUp());
+    // The confirmed exit empties the working tables, so a normal start has nothing to offer.
     QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(!form.hasUnsavedChanges());
     QCOMPARE(form.windowTitle(), u"Начисления за жилищно-коммунальные и прочие услуги"_s);
-    QCOMPARE(t.scalar(u"SELECT count(*) FROM SvedPotreb_T1"_s).toInt(), 0);
-    QCOMPARE(t.scalar(u"SELECT count(*) FROM SvedNach_T2"_s).toInt(), 0);
 
     auto* dez = form.findChild<LookupComboBox*>(u"Dez_RxDBLC"_s);
     QVERIFY(dez);
@@ -133,6 +132,68 @@ void TestMainWindow::startUpEmptiesStatementAndSetsPeriod()
     QCOMPARE(form.findChild<QSpinBox*>(u"Year_RxSE"_s)->value(), today.year());
     for (const auto* name : {"T1_DBG", "T2_DBG", "T3_DBG", "ColT1_Label"})
         QVERIFY2(form.findChild<QWidget*>(QString::fromLatin1(name)), name);
+    dialogs.answers = {true};
+}
+
+void TestMainWindow::leftStatementIsOffered_data()
+{
+    QTest::addColumn<bool>("continueWork");
+    QTest::newRow("Yes keeps the statement") << true;
+    QTest::newRow("No empties it") << false;
+}
+
+void TestMainWindow::leftStatementIsOffered()
+{
+    // A killed run leaves its statement in the working tables; the next start must not
+    // delete two hours of typing without asking.
+    QFETCH(bool, continueWork);
+    FakeDialogs dialogs;
+    TestDatabase t;
+    QVERIFY2(t.isValid(), qPrintable(t.error()));
+    QVERIFY(t.exec(u"INSERT INTO Sprav_Dez (DezID, DezName) VALUES (555, 'ЖЭУ № 5')"_s));
+    QVERIFY(t.exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, DezID, Mes) "
+                   "VALUES (1, 1, 555, '2025-03-01'), (2, 2, 555, '2025-03-01')"_s));
+    QVERIFY(t.exec(u"INSERT INTO SvedNach_T2 (T1_ID, T2_ID) VALUES (1, 1), (1, 2), (2, 3)"_s));
+    QVERIFY(t.exec(u"INSERT INTO SvedPotrebRelations_T3 (T1_ID, T3_ID) VALUES (2, 1)"_s));
+
+    dialogs.answers = {continueWork};
+    TMain_Form form(optionsFor(t.directory()));
+    QVERIFY(startUp(form));
+    QVERIFY(form.isStartedUp());
+    QCOMPARE(dialogs.texts(FakeDialogs::Kind::Question),
+             QStringList{u"Предыдущий сеанс работы программы не был завершен командой "
+                         "\"Закончить работу\".\r\n\r\n"
+                         "В рабочих таблицах остались сведения:\r\n"
+                         "- организация: ЖЭУ № 5,\r\n"
+                         "- отчетный период: Март 2025 г.,\r\n"
+                         "- плательщиков: 2, начислений: 3, лиц: 1.\r\n\r\n"
+                         "Продолжить работу с этими сведениями?\r\n"
+                         "(При ответе \"Нет\" сведения будут удалены.)"_s});
+    QCOMPARE(dialogs.questionDefaults, QList<Dialogs::Button>{Dialogs::Button::Yes});
+
+    auto* dez = form.findChild<LookupComboBox*>(u"Dez_RxDBLC"_s);
+    const int payers = t.scalar(u"SELECT count(*) FROM SvedPotreb_T1"_s).toInt();
+    const int charges = t.scalar(u"SELECT count(*) FROM SvedNach_T2"_s).toInt();
+    if (continueWork) {
+        QCOMPARE(payers, 2);
+        QCOMPARE(charges, 3);
+        QCOMPARE(form.findChild<QLabel*>(u"ColT1_Label"_s)->text(), u"2"_s);
+        QCOMPARE(dez->keyValue().toInt(), 555);
+        QCOMPARE(form.state().dezId.toInt(), 555);
+        QCOMPARE(form.accountingPeriod(), QDate(2025, 3, 1));
+        QCOMPARE(form.findChild<QComboBox*>(u"Mes_CB"_s)->currentIndex(), 2);
+        QCOMPARE(form.findChild<QSpinBox*>(u"Year_RxSE"_s)->value(), 2025);
+        // Nothing says the killed run wrote its files: leaving must offer to.
+        QVERIFY(form.hasUnsavedChanges());
+    } else {
+        QCOMPARE(payers, 0);
+        QCOMPARE(charges, 0);
+        QVERIFY(dez->keyValue().isNull());
+        const QDate today = QDate::currentDate();
+        QCOMPARE(form.accountingPeriod(), QDate(today.year(), today.month(), 1));
+        QVERIFY(!form.hasUnsavedChanges());
+    }
+    dialogs.clear();
     dialogs.answers = {true};
 }
 

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 #include "Query.h"
+#include "StatementChanges.h"
 #include "TestDatabase.h"
 #include "WorkingData.h"
 #include "WorkingStatement.h"
@@ -23,6 +24,9 @@ private Q_SLOTS:
     void clearRollsBackWhenADeleteFails();
     void organisationOnPayers();
     void currentDezId();
+    void leftStatement();
+    void changesFollowTheConnection_data();
+    void changesFollowTheConnection();
     void accountingPeriod_data();
     void accountingPeriod();
 
@@ -140,6 +144,84 @@ void TestWorkingData::currentDezId()
     QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET DezID = NULL"_s));
     QCOMPARE(WorkingData::currentDezId(m_t->db()), 0);
     QVERIFY(!WorkingData::organisations(m_t->db()).isEmpty());
+}
+
+void TestWorkingData::leftStatement()
+{
+    QVERIFY(WorkingData::leftStatement(m_t->db()).isEmpty());
+    QVERIFY(fillStatement());
+    // One payer of another month and organisation: the statement is what most carry.
+    QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET Mes = '2025-03-01'"_s));
+    QVERIFY(m_t->exec(u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1, DezID, Mes) "
+                      "VALUES (3, 3, 8, '2025-04-01')"_s));
+    const WorkingData::LeftStatement left = WorkingData::leftStatement(m_t->db());
+    QVERIFY(!left.isEmpty());
+    QCOMPARE(left.payers, 3);
+    QCOMPARE(left.charges, 2);
+    QCOMPARE(left.persons, 1);
+    QCOMPARE(left.dezId.toInt(), 55);
+    QCOMPARE(left.month, QDate(2025, 3, 1));
+
+    // Rows without a code or a month name neither.
+    QVERIFY(m_t->exec(u"UPDATE SvedPotreb_T1 SET DezID = NULL, Mes = NULL"_s));
+    const WorkingData::LeftStatement bare = WorkingData::leftStatement(m_t->db());
+    QVERIFY(bare.dezId.isNull());
+    QVERIFY(!bare.month.isValid());
+    // Charges left without their payers still count as something left.
+    QVERIFY(m_t->exec(u"DELETE FROM SvedPotreb_T1"_s));
+    QVERIFY(!WorkingData::leftStatement(m_t->db()).isEmpty());
+}
+
+void TestWorkingData::changesFollowTheConnection_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("payer added") << QStringList{u"INSERT INTO SvedPotreb_T1 (T1_ID, NumT1) "
+                                                "VALUES (9, 9)"_s}
+                                 << true;
+    QTest::newRow("payer edited") << QStringList{u"UPDATE SvedPotreb_T1 SET Name1 = 'Б' "
+                                                 "WHERE T1_ID = 1"_s}
+                                  << true;
+    QTest::newRow("charge deleted")
+        << QStringList{u"DELETE FROM SvedNach_T2 WHERE T2_ID = 1"_s} << true;
+    QTest::newRow("person edited")
+        << QStringList{u"UPDATE SvedPotrebRelations_T3 SET Name1 = 'В'"_s} << true;
+    QTest::newRow("in a committed transaction")
+        << QStringList{u"BEGIN"_s, u"UPDATE SvedNach_T2 SET NumT2 = NumT2 + 10"_s, u"COMMIT"_s}
+        << true;
+    // A save that failed leaves the rows as they were.
+    QTest::newRow("rolled back") << QStringList{u"BEGIN"_s,
+                                                u"DELETE FROM SvedPotreb_T1 WHERE T1_ID = 1"_s,
+                                                u"ROLLBACK"_s}
+                                 << false;
+    QTest::newRow("update of no row")
+        << QStringList{u"UPDATE SvedPotreb_T1 SET DezID = 1 WHERE T1_ID = 99"_s} << false;
+    QTest::newRow("reference book")
+        << QStringList{u"INSERT INTO Sprav_Dez (DezID, DezName) VALUES (556, 'ЖЭУ')"_s} << false;
+}
+
+void TestWorkingData::changesFollowTheConnection()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, changed);
+    QVERIFY(fillStatement());
+    StatementChanges changes(m_t->db());
+    QVERIFY(!changes.isChanged());
+    for (const QString& sql : statements)
+        QVERIFY2(m_t->exec(sql), qPrintable(sql));
+    QCOMPARE(changes.isChanged(), changed);
+    changes.markSaved();
+    QVERIFY(!changes.isChanged());
+
+    // Another connection's work (an import, an export) is told, not watched.
+    Database other;
+    QVERIFY(other.open(m_t->filePath()));
+    QVERIFY(other.execute(u"DELETE FROM SvedNach_T2"_s));
+    QVERIFY(!changes.isChanged());
+    // Once stopped, the connection can close without the watcher.
+    changes.stop();
+    QVERIFY(m_t->exec(u"DELETE FROM SvedPotreb_T1 WHERE T1_ID = 2"_s));
+    QVERIFY(!changes.isChanged());
 }
 
 void TestWorkingData::accountingPeriod_data()

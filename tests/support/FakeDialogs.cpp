@@ -40,6 +40,16 @@ bool FakeDialogs::question(const QString& text, Button defaultButton)
     return answers.takeFirst();
 }
 
+Dialogs::Answer FakeDialogs::questionWithCancel(const QString& text)
+{
+    messages.append({Kind::QuestionWithCancel, text, {}});
+    if (choices.isEmpty()) {
+        ++unanswered;
+        return Answer::No;
+    }
+    return choices.takeFirst();
+}
+
 QString FakeDialogs::openFileName(const QString& title, const QString& directory, const QString&)
 {
     messages.append({Kind::OpenFile, title, {}});
@@ -68,6 +78,7 @@ void FakeDialogs::clear()
 {
     messages.clear();
     answers.clear();
+    choices.clear();
     fileNames.clear();
     questionDefaults.clear();
     fileDialogStarts.clear();

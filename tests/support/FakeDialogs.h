@@ -16,6 +16,7 @@ public:
         Warning,
         Notice,
         Question,
+        QuestionWithCancel,
         OpenFile,
         SaveFile
     };
@@ -36,6 +37,9 @@ public:
     /// Takes the next queued answer; with none queued, counts the question as
     /// unanswered and gives its default.
     bool question(const QString& text, Button defaultButton) override;
+    /// Takes the next queued choice; with none queued, counts the question as unanswered
+    /// and answers No, so that an unscripted test never opens a window it did not expect.
+    Answer questionWithCancel(const QString& text) override;
     QString openFileName(const QString& title, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(const QString& title, const QString& proposed,
@@ -47,6 +51,7 @@ public:
 
     QList<Message> messages;
     QList<bool> answers;            ///< queued answers to questions: true = Yes
+    QList<Answer> choices;          ///< queued answers to Yes/No/Cancel questions
     QStringList fileNames;          ///< queued file-dialog results ("" = cancel)
     QList<Button> questionDefaults; ///< the default button of each question asked
     QStringList fileDialogStarts;   ///< the folder or proposed name each file dialog opened on
