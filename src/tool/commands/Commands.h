@@ -36,6 +36,9 @@ Help actsHelp();
 int cmdRecalc(Context& context, const QStringList& arguments);
 Help recalcHelp();
 
+int cmdCompare(Context& context, const QStringList& arguments);
+Help compareHelp();
+
 /// userdata save|restore: the first argument is the action.
 int cmdUserData(Context& context, const QStringList& arguments);
 Help userDataHelp();
