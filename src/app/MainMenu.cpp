@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "Acts.h"
+#include "CompareWindow.h"
 #include "Dialogs.h"
 #include "Kvitok.h"
 #include "LookupComboBox.h"
@@ -90,6 +91,7 @@ void TMain_Form::buildMenu()
     QAction* printKvitok = addItem(reports, u"PrintKvitok"_s, u" Печать извещений ..."_s);
     reports->addSeparator();
     QAction* acts = addItem(reports, u"Acts"_s, u"   Сводные данные ..."_s);
+    QAction* compare = addItem(reports, u"Compare"_s, u"   Сравнение с прошлым месяцем ..."_s);
 
     QMenu* userData = addSubmenu(bar, u"N4"_s, u"Данные пользователя"_s);
     QAction* userDataSave =
@@ -135,6 +137,14 @@ void TMain_Form::buildMenu()
     };
     connect(acts, &QAction::triggered, this, [this, heading] {
         TActs_Form window(m_db, heading(), this);
+        window.exec();
+    });
+    connect(compare, &QAction::triggered, this, [this] {
+        TCompare_Form window(m_db,
+                             {m_state.dezId, Dez_RxDBLC->currentText(), m_state.accountingPeriod,
+                              m_state.fileNameT1},
+                             this);
+        connect(&window, &TCompare_Form::recordRequested, this, &TMain_Form::openRecord);
         window.exec();
     });
     connect(printLists, &QAction::triggered, this, [this, heading] {
