@@ -15,7 +15,7 @@ struct Column
 };
 
 constexpr Column FindingColumns[] = {
-    {u"Вид изменения", false}, {u"Код плательщика/лицевой счет", false},
+    {u"Вид изменения", false}, {u"Код / лицевой счет", false},
     {u"Плательщик", false},    {u"Показатель", false},
     {u"Было", true},           {u"Стало", true},
     {u"Разница", true},        {u"%", true},
@@ -71,7 +71,11 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const
     const Finding& finding = *m_rows[size_t(index.row())];
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    // The name and the field may stand elided in a narrow column.
+    case Qt::ToolTipRole: {
+        if (role == Qt::ToolTipRole && column != 2 && column != 3)
+            return {};
         if (column == 2)
             return finding.name;
         return findingCells(finding).value(column < 2 ? column : column - 1);
@@ -133,7 +137,7 @@ QVariant ServicesModel::data(const QModelIndex& index, int role) const
         return {};
     const ServiceSummary& s = m_rows[size_t(index.row())];
     const int column = index.column();
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && column == 1))
         return serviceCells(s).value(column);
     if (role == SortRole) {
         switch (column) {

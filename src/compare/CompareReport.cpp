@@ -8,8 +8,9 @@ namespace Compare {
 
 namespace {
 
-// Landscape: the list of changes needs its eight columns side by side.
-constexpr double Width = 1047; ///< the page's inner width, report pixels
+// A4 upright like the program's other printouts, so that the preview shows a whole line at
+// 100 %: the columns are narrow and a long name or field takes a second line.
+constexpr double Width = 717; ///< the page's inner width, report pixels
 
 Report::Font arial(double pointSize, bool bold = false)
 {
@@ -70,7 +71,7 @@ void addTable(Report::Template& report, const QString& set, const QStringList& h
             u"["_s + set + u".\""_s + fields.at(i) + u"\"]"_s, arial(8),
             (numeric[size_t(i)] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         item.frame = Report::Side::All;
-        // A long name or field takes a second line instead of shrinking out of sight.
+        // A long name or field shrinks a little, then takes a second line.
         item.fit = Report::Fit::Shrink;
         item.minPointSize = Report::ReadablePointSize;
     }
@@ -83,12 +84,6 @@ void addPageFooter(Report::Template& report)
                    Qt::AlignRight | Qt::AlignVCenter);
     report.addText(u"Page_Memo"_s, {Width - 66, 2, 66, 16}, u"[PAGE#]"_s, arial(8),
                    Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-QSizeF landscape()
-{
-    const QSizeF a4 = Report::a4Page();
-    return {a4.height(), a4.width()};
 }
 
 } // namespace
@@ -134,7 +129,6 @@ CompareReport::CompareReport(const Comparison& comparison, const Threshold& thre
                                        return cells.value(cell);
                                    });
 
-    m_summary.pageSize = landscape();
     m_summary.addBand(Report::BandKind::ReportTitle, 124);
     m_summary.addText(u"Title_Memo"_s, {0, 0, Width, 24}, title(), arial(13, true),
                       Qt::AlignCenter);
@@ -156,23 +150,22 @@ CompareReport::CompareReport(const Comparison& comparison, const Threshold& thre
               u"Тариф был"_s, u"Тариф стал"_s},
              {u"Service"_s, u"Name"_s, u"PayersThen"_s, u"PayersNow"_s, u"SumThen"_s, u"SumNow"_s,
               u"SumDiff"_s, u"TariffThen"_s, u"TariffNow"_s},
-             {0, 60, 380, 460, 540, 650, 760, 870, 958, Width},
+             {0, 40, 190, 254, 318, 396, 474, 550, 634, Width},
              {false, false, true, true, true, true, true, true, true});
     m_summary.bind(u"Services"_s, m_services.get());
     addPageFooter(m_summary);
 
-    m_list.pageSize = landscape();
     m_list.continuesPreviousPage = true;
     m_list.addBand(Report::BandKind::ReportTitle, 30);
     m_list.addText(u"ChangesTitle_Memo"_s, {0, 6, Width, 22},
                    kept.empty() ? u"Изменений нет"_s : u"Изменения"_s, arial(11, true),
                    Qt::AlignLeft | Qt::AlignVCenter);
     addTable(m_list, u"Changes"_s,
-             {u"Вид изменения"_s, u"Код плательщика/лицевой счет"_s, u"Плательщик"_s,
-              u"Показатель"_s, u"Было"_s, u"Стало"_s, u"Разница"_s, u"%"_s},
+             {u"Вид изменения"_s, u"Код / лицевой счет"_s, u"Плательщик"_s, u"Показатель"_s,
+              u"Было"_s, u"Стало"_s, u"Разница"_s, u"%"_s},
              {u"Kind"_s, u"Payer"_s, u"PayerName"_s, u"Field"_s, u"Then"_s, u"Now"_s,
               u"Difference"_s, u"Percent"_s},
-             {0, 120, 270, 470, 740, 820, 900, 980, Width},
+             {0, 86, 196, 326, 490, 553, 616, 679, Width},
              {false, false, false, false, true, true, true, true});
     m_list.bind(u"Changes"_s, m_changes.get());
     addPageFooter(m_list);

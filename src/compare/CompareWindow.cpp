@@ -5,6 +5,7 @@
 #include "CompareReport.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "Exporter.h"
 #include "Format.h"
 #include "Preview.h"
 #include "SysFolders.h"
@@ -14,12 +15,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,14 +32,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-/// The folder the operator last picked a previous month's file in, for the next comparison
-/// of the run.
-QString& rememberedFolder()
-{
-    static QString folder;
-    return folder;
-}
 
 QTableView* makeList(QWidget* parent, const QString& name, QSortFilterProxyModel* sorted)
 {
@@ -71,7 +66,11 @@ TCompare_Form::TCompare_Form(Database& db, Statement statement, QWidget* parent)
 {
     setObjectName(u"Compare_Form"_s);
     setWindowTitle(u"Сравнение с прошлым месяцем"_s);
-    resize(1100, 640);
+    // Wide enough for the figures and a name beside them, within a laptop's screen.
+    QSize size(1260, 660);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    resize(size);
 
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(u"Файлы прошлого месяца:"_s, this);
@@ -155,6 +154,11 @@ TCompare_Form::TCompare_Form(Database& db, Statement statement, QWidget* parent)
     // Unsorted, the lists keep the order of the comparison: by kind, then payer.
     Changes_DBG->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     Services_DBG->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // The name and the field take what the figures leave, so that then, now, the
+    // difference and its percent stay in sight without scrolling sideways.
+    for (int column : {2, 3})
+        Changes_DBG->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    Services_DBG->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     Lists_TC->addTab(Changes_DBG, u"Изменения по плательщикам"_s);
     Lists_TC->addTab(Services_DBG, u"Итоги по услугам"_s);
     layout->addWidget(Lists_TC, 1);
@@ -190,19 +194,19 @@ TCompare_Form::~TCompare_Form() = default;
 
 std::array<QString, 3> TCompare_Form::proposedFiles(const Statement& statement)
 {
-    QString folder = rememberedFolder();
-    if (folder.isEmpty() && !statement.currentPayersFile.isEmpty())
-        folder = QFileInfo(statement.currentPayersFile).absolutePath();
-    if (folder.isEmpty())
-        folder = SysFolders::FilesFolder();
-    const QDate previous = statement.period.addMonths(-1);
-    const QString suffix =
-        u"_"_s + statement.organisation.toString() + u"_"_s +
-        u"%1%2"_s.arg(previous.month(), 2, 10, QChar(u'0')).arg(previous.year()) + u".TXT"_s;
-    const QDir dir(folder);
-    return {QDir::cleanPath(dir.filePath(u"P1"_s + suffix)),
-            QDir::cleanPath(dir.filePath(u"P2"_s + suffix)),
-            QDir::cleanPath(dir.filePath(u"P3"_s + suffix))};
+    // Where the load and the export of the exchange files look: the folder of this month's
+    // files, else the program's files folder, which every run starts in and where last
+    // month's export put its files.
+    QString folder;
+    try {
+        folder = Exchange::proposedFolder(statement.currentPayersFile);
+    } catch (const SysFolders::FolderError&) {
+        // Without a documents folder the names stand alone and the dialog starts anywhere.
+    }
+    const Exchange::ExchangeFileNames names =
+        Exchange::standardFileNames(folder, statement.organisation, statement.period.addMonths(-1));
+    return {QDir::cleanPath(names.payers), QDir::cleanPath(names.charges),
+            QDir::cleanPath(names.persons)};
 }
 
 const Compare::Comparison* TCompare_Form::comparison() const
@@ -219,13 +223,12 @@ Compare::Threshold TCompare_Form::threshold() const
 void TCompare_Form::browse(QLineEdit* edit)
 {
     const QString start =
-        edit->text().isEmpty() ? rememberedFolder() : QFileInfo(edit->text()).absolutePath();
+        edit->text().isEmpty() ? QString() : QFileInfo(edit->text()).absolutePath();
     const QString name = Dialogs::current().openFileName(
         u"Список файлов"_s, start, u"Текстовые файлы (*.txt);;Все файлы (*.*)"_s);
     if (name.isEmpty())
         return;
     edit->setText(name);
-    rememberedFolder() = QFileInfo(name).absolutePath();
     // Files II and III of a month lie beside its file I under the same name but the prefix.
     if (edit == PrevT1_E) {
         const QFileInfo file(name);
@@ -327,10 +330,6 @@ void TCompare_Form::showFindings()
                          QString::number(m_comparison->findings.size()));
     for (QTableView* view : {Changes_DBG, Services_DBG})
         view->resizeColumnsToContents();
-    // A long field or name would push the figures out of sight.
-    for (int column : {1, 2, 3})
-        Changes_DBG->setColumnWidth(column, qMin(Changes_DBG->columnWidth(column), 320));
-    Services_DBG->setColumnWidth(1, qMin(Services_DBG->columnWidth(1), 320));
     if (m_sortedFindings->rowCount() > 0)
         Changes_DBG->setCurrentIndex(m_sortedFindings->index(0, 0));
 }

@@ -16,6 +16,8 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -342,6 +344,15 @@ void TestCompare::windowCommandAndPrintoutAgree()
                                .join(u'\t');
     }
     QCOMPARE(withoutNames(printedRows), ExpectedRows);
+    // The preview at 100 % shows an upright A4 page whole: a landscape page or a column past
+    // the right margin was cut off there.
+    for (const Report::Page& page : prepared.pages) {
+        QCOMPARE(page.size, Report::a4Page());
+        for (const Report::PlacedText& text : page.texts)
+            QVERIFY2(text.rect.right() <=
+                         page.size.width() - Report::Template().margins.right() + 0.5,
+                     qPrintable(text.name));
+    }
     QVERIFY(prepared.pages.first().plainText().contains(u"Организация: Org"_s));
     QVERIFY(prepared.pages.first().plainText().contains(u"Прошлый месяц: Ноябрь 2026 г."_s));
 
@@ -425,7 +436,7 @@ void TestCompare::threshold()
 
 void TestCompare::exitCodes_data()
 {
-    QTest::addColumn<QString>("case");
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("code");
     QTest::newRow("a month against itself") << u"same"_s << int(Tool::Clean);
     QTest::newRow("changes") << u"changes"_s << int(Tool::Findings);
@@ -433,26 +444,35 @@ void TestCompare::exitCodes_data()
     QTest::newRow("five files") << u"five"_s << int(Tool::Failed);
     QTest::newRow("a percent that is no number") << u"badOver"_s << int(Tool::Failed);
     QTest::newRow("the PDF over an input") << u"pdfOverInput"_s << int(Tool::Failed);
+    QTest::newRow("the PDF written page by page") << u"pdf"_s << int(Tool::Findings);
 }
 
 void TestCompare::exitCodes()
 {
-    QFETCH(QString, case);
+    QFETCH(QString, setup);
     QFETCH(int, code);
     const auto prev = previousFiles();
     const auto cur = currentFiles();
     QStringList arguments = {prev[0], prev[1], prev[2], cur[0], cur[1], cur[2]};
-    if (case == u"same"_s)
+    if (setup == u"same"_s)
         arguments = {cur[0], cur[1], cur[2], cur[0], cur[1], cur[2]};
-    else if (case == u"missing"_s)
+    else if (setup == u"missing"_s)
         arguments[4] = m_t->directory() + u"/now/none.TXT"_s;
-    else if (case == u"five"_s)
+    else if (setup == u"five"_s)
         arguments.removeLast();
-    else if (case == u"badOver"_s)
+    else if (setup == u"badOver"_s)
         arguments << u"--over"_s << u"ten"_s;
-    else if (case == u"pdfOverInput"_s)
+    else if (setup == u"pdfOverInput"_s)
         arguments << u"--pdf"_s << cur[0];
+    const QString pdf = m_t->directory() + u"/compare.pdf"_s;
+    if (setup == u"pdf"_s)
+        arguments << u"--pdf"_s << pdf;
     QCOMPARE(runCommand(arguments, nullptr), code);
+    if (setup == u"pdf"_s) {
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(5) == "%PDF-");
+    }
     // Nothing the command reads was overwritten.
     QVERIFY(QFile(cur[0]).size() > 100);
 }
@@ -469,6 +489,11 @@ void TestCompare::enterOnPayerOpensItsRecord()
     window.Compare_BBtnClick();
     QSignalSpy asked(&window, &TCompare_Form::recordRequested);
     auto* list = window.findChild<QTableView*>(u"Changes_DBG"_s);
+    // Then, now, the difference and its percent stand in sight without scrolling sideways:
+    // the name and the field take what the figures leave.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(list->columnViewportPosition(7) + list->columnWidth(7) <= list->viewport()->width());
     // Sorted by the difference, descending: A's +200,00 sums come before the gone payer.
     list->sortByColumn(6, Qt::DescendingOrder);
     const auto rowOf = [&](const QString& kind) {

@@ -161,8 +161,20 @@ int cmdCompare(Context& context, const QStringList& arguments)
         if (organisation.isEmpty())
             organisation = comparison.organisation.toString();
         const Compare::CompareReport report(comparison, threshold, organisation);
-        if (!Report::writePdf(report.prepare(), pdf, &error)) {
-            context.note(error);
+        // Each page goes into the file as it is laid out: a long list keeps none of them.
+        Report::PdfStream stream(pdf, Compare::CompareReport::title());
+        bool refused = false;
+        Report::PrepareOptions options;
+        options.keepPages = false;
+        options.pageReady = [&](const Report::Page& page) {
+            refused = refused || !stream.add(page);
+        };
+        options.cancelled = [&refused] {
+            return refused;
+        };
+        report.prepare(options);
+        if (refused || !stream.finish()) {
+            context.note(stream.error());
             return Failed;
         }
         context.note(u"Сравнение записано в файл "_s + QFileInfo(pdf).absoluteFilePath());
