@@ -3,6 +3,7 @@
 #include "Format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -62,7 +63,10 @@ public:
         : m_previous(previous)
         , m_current(current)
         , m_names(names)
-    {}
+    {
+        for (size_t i = 0; i < std::size(PayerFields); ++i)
+            m_payerTitles[i] = QString::fromUtf16(PayerFields[i].title);
+    }
 
     Comparison run();
 
@@ -77,10 +81,18 @@ private:
         finding.number = thisMonth ? payer.number : 0;
         return finding;
     }
-    QString serviceText(qint32 service) const
+    /// The field of a service's findings, made once per service and shared by its findings,
+    /// so that a long list holds one copy of each text.
+    QString serviceText(qint32 service)
     {
-        const QString name = m_names.value(service);
-        return name.isEmpty() ? QString::number(service) : QString::number(service) + u' ' + name;
+        auto it = m_serviceTexts.find(service);
+        if (it == m_serviceTexts.end()) {
+            const QString name = m_names.value(service);
+            it = m_serviceTexts.insert(service, name.isEmpty()
+                                                    ? QString::number(service)
+                                                    : QString::number(service) + u' ' + name);
+        }
+        return *it;
     }
     void comparePayers(const PayerDigest& then, const PayerDigest& now);
     void compareServices(const PayerDigest& then, const PayerDigest& now);
@@ -91,6 +103,9 @@ private:
     const Digest& m_previous;
     const Digest& m_current;
     const QHash<qint32, QString>& m_names;
+    QHash<qint32, QString> m_serviceTexts;
+    /// The titles of PayerFields as shared texts.
+    std::array<QString, std::size(PayerFields)> m_payerTitles;
     Comparison m_result;
 };
 
@@ -146,21 +161,23 @@ Comparison Comparer::run()
 
 void Comparer::comparePayers(const PayerDigest& then, const PayerDigest& now)
 {
-    for (const PayerField& field : PayerFields) {
+    for (size_t i = 0; i < std::size(PayerFields); ++i) {
+        const PayerField& field = PayerFields[i];
         const qint64 before = then.values[size_t(field.value)];
         const qint64 after = now.values[size_t(field.value)];
         if (before == after)
             continue;
         Finding finding = payerFinding(field.kind, now, true);
-        finding.field = QString::fromUtf16(field.title);
+        finding.field = m_payerTitles[i];
         finding.then = before;
         finding.now = after;
         finding.scale = 2;
         m_result.findings.push_back(std::move(finding));
     }
     if (then.persons != now.persons) {
+        static const QString persons = u"Количество человек"_s;
         Finding finding = payerFinding(Kind::Persons, now, true);
-        finding.field = u"Количество человек"_s;
+        finding.field = persons;
         finding.then = then.persons;
         finding.now = now.persons;
         m_result.findings.push_back(std::move(finding));
