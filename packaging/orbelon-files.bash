@@ -39,7 +39,7 @@ _orbelon_files()
             _filedir -d
             return
             ;;
-        --org | --period | --house)
+        --org | --period | --house | --over | --amount)
             return
             ;;
     esac
@@ -48,7 +48,7 @@ _orbelon_files()
     local i command="" action="" positional=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --db | --pdf | --per-house | --org | --period | --house) ((i++)) ;;
+            --db | --pdf | --per-house | --org | --period | --house | --over | --amount) ((i++)) ;;
             -*) ;;
             *)
                 if [[ -z $command ]]; then
@@ -85,6 +85,8 @@ _orbelon_files()
         _orbelon_files_matching '*.[Uu][Dd][Tt]'
         return
     fi
+    # compare takes last month's three files, then this month's.
+    [[ $command == compare && $positional -lt 6 ]] && ((positional %= 3))
     case $positional in
         0 | 1 | 2) _orbelon_files_matching "[Pp]$((positional + 1))_*.[Tt][Xx][Tt]" ;;
         *)
