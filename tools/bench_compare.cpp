@@ -92,14 +92,19 @@ int child(const QString& step, const QString& previousP1, const QString& current
         if (step == u"window"_s && !import(db, current))
             return 2;
         timer.start();
-        const auto then = Compare::readFiles(previous, {}, &error);
-        const auto now = step == u"window"_s ? Compare::readWorking(db, {}, &error)
-                                             : Compare::readFiles(current, {}, &error);
-        if (!then || !now) {
+        Compare::MonthPair months;
+        const bool read =
+            months.open(&error) &&
+            months.readFiles(Compare::Month::Previous, previous, {}, &error) &&
+            (step == u"window"_s ? months.readWorking(db, {}, &error)
+                                 : months.readFiles(Compare::Month::Current, current, {}, &error));
+        const std::optional<Compare::Comparison> comparison =
+            read ? Compare::compare(months, {}, &error) : std::nullopt;
+        if (!comparison) {
             QTextStream(stderr) << error << '\n';
             return 2;
         }
-        findings = qint64(Compare::compare(*then, *now, {}).findings.size());
+        findings = qint64(comparison->findings.size());
     }
     const qint64 ms = timer.elapsed();
     QTextStream(stdout) << ms << ' ' << peakKilobytes() << ' ' << findings << '\n';

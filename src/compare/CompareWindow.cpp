@@ -286,22 +286,23 @@ void TCompare_Form::Compare_BBtnClick()
                 };
                 return told;
             };
-            const std::optional<Compare::Digest> previous =
-                Compare::readFiles(paths, progress(0, u"Прошлый месяц:"_s), &failure);
-            if (!previous)
+            Compare::MonthPair months;
+            if (!months.open(&failure) ||
+                !months.readFiles(Compare::Month::Previous, paths, progress(0, u"Прошлый месяц:"_s),
+                                  &failure) ||
+                !months.readWorking(own, progress(3, u"Этот месяц:"_s), &failure))
                 return;
-            const std::optional<Compare::Digest> current =
-                Compare::readWorking(own, progress(3, u"Этот месяц:"_s), &failure);
-            if (!current)
+            result = Compare::compare(months, Compare::serviceNames(own), &failure);
+            if (!result)
                 return;
-            result = Compare::compare(*previous, *current, Compare::serviceNames(own));
             // The working statement is the month being prepared, whatever its records say.
             result->currentMonth = m_statement.period;
             if (!m_statement.organisation.isNull())
                 result->organisation = m_statement.organisation;
         },
         &failure);
-    Progress_PB->setValue(ran && result ? 6 : 0);
+    // The bar tells a comparison running, not one done: the list shows that.
+    Progress_PB->setValue(0);
     Progress_Label->clear();
     if (!ran || !result) {
         setBusy(false);

@@ -1,6 +1,8 @@
 #include "Comparison.h"
 
+#include "Database.h"
 #include "Format.h"
+#include "SqliteStatement.h"
 
 #include <algorithm>
 #include <array>
@@ -32,53 +34,85 @@ constexpr PayerField PayerFields[] = {
     {PayerValue::SquareLive, Kind::Area, u"Жилая площадь"},
 };
 
-struct Key
+/// One service of a payer: its charge lines summed, the highest tariff of them.
+struct ServiceCharge
 {
-    qint64 code;
-    QString account;
-    bool operator==(const Key&) const = default;
+    qint64 service = 0;
+    qint64 tariff = Missing;
+    qint64 volume = Missing;
+    qint64 sum = Missing; ///< SummaService
 };
 
-size_t qHash(const Key& key, size_t seed = 0)
+qint64 addNumbers(qint64 a, qint64 b)
 {
-    return qHashMulti(seed, key.code, key.account);
+    if (a == Missing)
+        return b;
+    if (b == Missing)
+        return a;
+    return a + b;
 }
 
-/// Every code and account of a month: the payer, or -1 where several share them.
-QHash<Key, int> payersByKey(const Digest& digest)
+qint64 columnNumber(const SqliteStatement& row, int column)
 {
-    QHash<Key, int> byKey;
-    byKey.reserve(qsizetype(digest.payers.size()));
-    for (size_t i = 0; i < digest.payers.size(); ++i) {
-        const PayerDigest& payer = digest.payers[i];
-        byKey.insert(Key{payer.code, payer.accountKey}, payer.duplicate ? -1 : int(i));
-    }
-    return byKey;
+    return row.isNull(column) ? Missing : row.int64(column);
 }
+
+/// Adds a charge line to a payer's services, which arrive in service order: two lines of
+/// one service (a recalculation beside the month's charge) add up their volumes and sums,
+/// and the higher tariff stands for both.
+void addLine(std::vector<ServiceCharge>& services, const ServiceCharge& line)
+{
+    if (!services.empty() && services.back().service == line.service) {
+        ServiceCharge& merged = services.back();
+        merged.volume = addNumbers(merged.volume, line.volume);
+        merged.sum = addNumbers(merged.sum, line.sum);
+        if (line.tariff != Missing && (merged.tariff == Missing || line.tariff > merged.tariff))
+            merged.tariff = line.tariff;
+        return;
+    }
+    services.push_back(line);
+}
+
+/// A payer row of a month's table, columns as PayerColumns lists them.
+const QString PayerColumns =
+    u"id, code, account, name, number, duplicate, persons, v0, v1, v2, v3, v4, v5, akey"_s;
 
 class Comparer
 {
 public:
-    Comparer(const Digest& previous, const Digest& current, const QHash<qint32, QString>& names)
-        : m_previous(previous)
-        , m_current(current)
+    Comparer(MonthPair& months, const QHash<qint32, QString>& names)
+        : m_months(months)
+        , m_db(months.store())
         , m_names(names)
     {
         for (size_t i = 0; i < std::size(PayerFields); ++i)
             m_payerTitles[i] = QString::fromUtf16(PayerFields[i].title);
     }
 
-    Comparison run();
+    std::optional<Comparison> run(QString* error);
 
 private:
-    Finding payerFinding(Kind kind, const PayerDigest& payer, bool thisMonth) const
+    /// The payer a finding names, read from the current row of a payer statement.
+    struct Named
+    {
+        qint64 code = 0;
+        QString account;
+        QString name;
+        qint32 number = 0;
+    };
+    static Named named(const SqliteStatement& row, bool thisMonth)
+    {
+        return {row.int64(1), QString::fromUtf8(row.utf8(2)).trimmed(),
+                QString::fromUtf8(row.utf8(3)), thisMonth ? qint32(row.int64(4)) : 0};
+    }
+    static Finding payerFinding(Kind kind, const Named& payer)
     {
         Finding finding;
         finding.kind = kind;
         finding.code = payer.code;
-        finding.account = payer.account.trimmed();
+        finding.account = payer.account;
         finding.name = payer.name;
-        finding.number = thisMonth ? payer.number : 0;
+        finding.number = payer.number;
         return finding;
     }
     /// The field of a service's findings, made once per service and shared by its findings,
@@ -94,53 +128,49 @@ private:
         }
         return *it;
     }
-    void comparePayers(const PayerDigest& then, const PayerDigest& now);
-    void compareServices(const PayerDigest& then, const PayerDigest& now);
-    void addLineProblems(const Digest& digest, const QString& month);
-    void addServices(const Digest& digest, bool thisMonth,
-                     std::map<qint32, ServiceSummary>& services);
+    bool currentPayers(QString* error);
+    bool previousPayers(QString* error);
+    bool previousServices(QString* error);
+    void comparePayers(const SqliteStatement& then, const SqliteStatement& now);
+    void compareServices(const Named& payer);
+    void addLineProblems(const MonthStamp& stamp, const QString& month);
+    void countServices(const std::vector<ServiceCharge>& charges, bool thisMonth);
+    bool failed(const SqliteStatement& statement, QString* error) const;
 
-    const Digest& m_previous;
-    const Digest& m_current;
+    MonthPair& m_months;
+    Database& m_db;
     const QHash<qint32, QString>& m_names;
     QHash<qint32, QString> m_serviceTexts;
     /// The titles of PayerFields as shared texts.
     std::array<QString, std::size(PayerFields)> m_payerTitles;
+    /// The services of the payer in hand, each month's, reused from payer to payer.
+    std::vector<ServiceCharge> m_then;
+    std::vector<ServiceCharge> m_now;
+    std::map<qint32, ServiceSummary> m_services;
     Comparison m_result;
 };
 
-Comparison Comparer::run()
+bool Comparer::failed(const SqliteStatement& statement, QString* error) const
 {
-    m_result.previousMonth = m_previous.month;
-    m_result.currentMonth = m_current.month;
+    if (statement.isValid() && statement.errorText().isEmpty())
+        return false;
+    if (error)
+        *error = u"Ошибка чтения временной базы сравнения: "_s + statement.errorText();
+    return true;
+}
+
+std::optional<Comparison> Comparer::run(QString* error)
+{
+    const MonthStamp& previous = m_months.stamp(Month::Previous);
+    const MonthStamp& current = m_months.stamp(Month::Current);
+    m_result.previousMonth = previous.month;
+    m_result.currentMonth = current.month;
     m_result.organisation =
-        m_current.organisation.isNull() ? m_previous.organisation : m_current.organisation;
-    const QHash<Key, int> previous = payersByKey(m_previous);
-    for (const PayerDigest& payer : m_current.payers) {
-        if (payer.duplicate) {
-            Finding finding = payerFinding(Kind::DuplicateKey, payer, true);
-            finding.field = u"этот месяц, строка %1 файла I"_s.arg(payer.number);
-            m_result.findings.push_back(std::move(finding));
-            continue;
-        }
-        const auto match = previous.constFind(Key{payer.code, payer.accountKey});
-        if (match == previous.cend())
-            m_result.findings.push_back(payerFinding(Kind::NewPayer, payer, true));
-        else if (*match >= 0)
-            comparePayers(m_previous.payers[size_t(*match)], payer);
-    }
-    const QHash<Key, int> current = payersByKey(m_current);
-    for (const PayerDigest& payer : m_previous.payers) {
-        if (payer.duplicate) {
-            Finding finding = payerFinding(Kind::DuplicateKey, payer, false);
-            finding.field = u"прошлый месяц, строка %1 файла I"_s.arg(payer.number);
-            m_result.findings.push_back(std::move(finding));
-        } else if (!current.contains(Key{payer.code, payer.accountKey})) {
-            m_result.findings.push_back(payerFinding(Kind::GonePayer, payer, false));
-        }
-    }
-    addLineProblems(m_previous, u"прошлый месяц"_s);
-    addLineProblems(m_current, u"этот месяц"_s);
+        current.organisation.isNull() ? previous.organisation : current.organisation;
+    if (!currentPayers(error) || !previousPayers(error) || !previousServices(error))
+        return std::nullopt;
+    addLineProblems(previous, u"прошлый месяц"_s);
+    addLineProblems(current, u"этот месяц"_s);
     std::stable_sort(m_result.findings.begin(), m_result.findings.end(),
                      [](const Finding& a, const Finding& b) {
                          if (a.kind != b.kind)
@@ -149,61 +179,156 @@ Comparison Comparer::run()
                              return a.code < b.code;
                          return a.account < b.account;
                      });
-
-    std::map<qint32, ServiceSummary> services;
-    addServices(m_previous, false, services);
-    addServices(m_current, true, services);
-    m_result.services.reserve(services.size());
-    for (auto& [service, summary] : services)
+    m_result.findings.shrink_to_fit();
+    m_result.services.reserve(m_services.size());
+    for (auto& [service, summary] : m_services)
         m_result.services.push_back(std::move(summary));
     return std::move(m_result);
 }
 
-void Comparer::comparePayers(const PayerDigest& then, const PayerDigest& now)
+bool Comparer::currentPayers(QString* error)
 {
+    // This month in one pass in payer order, its charges beside it in the same order; each
+    // payer is looked up in the previous month by its key as it comes.
+    SqliteStatement payers(m_db, u"SELECT "_s + PayerColumns + u" FROM c_payer ORDER BY id"_s);
+    SqliteStatement charges(m_db, u"SELECT payer, service, tariff, volume, sum FROM c_charge "
+                                  "ORDER BY payer, service, line"_s);
+    SqliteStatement match(m_db, u"SELECT "_s + PayerColumns +
+                                    u" FROM p_payer WHERE code = ?1 AND akey = ?2 "
+                                    "ORDER BY id LIMIT 1"_s);
+    SqliteStatement matchCharges(m_db, u"SELECT service, tariff, volume, sum FROM p_charge "
+                                       "WHERE payer = ?1 ORDER BY service, line"_s);
+    if (failed(payers, error) || failed(charges, error) || failed(match, error) ||
+        failed(matchCharges, error))
+        return false;
+    bool charge = charges.next();
+    while (payers.next()) {
+        const qint64 id = payers.int64(0);
+        // Charges tied to no payer of the table are skipped, as they were never read.
+        while (charge && charges.int64(0) < id)
+            charge = charges.next();
+        m_now.clear();
+        while (charge && charges.int64(0) == id) {
+            addLine(m_now, {charges.int64(1), columnNumber(charges, 2), columnNumber(charges, 3),
+                            columnNumber(charges, 4)});
+            charge = charges.next();
+        }
+        countServices(m_now, true);
+        if (payers.int64(5) != 0) {
+            Finding finding = payerFinding(Kind::DuplicateKey, named(payers, true));
+            finding.field = u"этот месяц, строка %1 файла I"_s.arg(payers.int64(4));
+            m_result.findings.push_back(std::move(finding));
+            continue;
+        }
+        match.reset();
+        match.bindInt64(1, payers.int64(1));
+        match.bindText(2, QString::fromUtf8(payers.utf8(13)));
+        if (!match.next()) {
+            if (failed(match, error))
+                return false;
+            m_result.findings.push_back(payerFinding(Kind::NewPayer, named(payers, true)));
+            continue;
+        }
+        if (match.int64(5) != 0)
+            continue;
+        m_then.clear();
+        matchCharges.reset();
+        matchCharges.bindInt64(1, match.int64(0));
+        while (matchCharges.next())
+            addLine(m_then, {matchCharges.int64(0), columnNumber(matchCharges, 1),
+                             columnNumber(matchCharges, 2), columnNumber(matchCharges, 3)});
+        if (failed(matchCharges, error))
+            return false;
+        comparePayers(match, payers);
+    }
+    return !failed(payers, error) && !failed(charges, error);
+}
+
+bool Comparer::previousPayers(QString* error)
+{
+    // What this month has no payer for is gone; a key shared in the previous month is
+    // reported, not matched.
+    SqliteStatement payers(m_db, u"SELECT "_s + PayerColumns +
+                                     u" FROM p_payer p WHERE duplicate = 1 OR NOT EXISTS "
+                                     "(SELECT 1 FROM c_payer c WHERE c.code = p.code AND "
+                                     "c.akey = p.akey) ORDER BY id"_s);
+    while (payers.isValid() && payers.next()) {
+        if (payers.int64(5) != 0) {
+            Finding finding = payerFinding(Kind::DuplicateKey, named(payers, false));
+            finding.field = u"прошлый месяц, строка %1 файла I"_s.arg(payers.int64(4));
+            m_result.findings.push_back(std::move(finding));
+        } else {
+            m_result.findings.push_back(payerFinding(Kind::GonePayer, named(payers, false)));
+        }
+    }
+    return !failed(payers, error);
+}
+
+bool Comparer::previousServices(QString* error)
+{
+    SqliteStatement charges(m_db, u"SELECT payer, service, tariff, volume, sum FROM p_charge "
+                                  "ORDER BY payer, service, line"_s);
+    qint64 payer = 0;
+    m_then.clear();
+    while (charges.isValid() && charges.next()) {
+        if (charges.int64(0) != payer) {
+            countServices(m_then, false);
+            m_then.clear();
+            payer = charges.int64(0);
+        }
+        addLine(m_then, {charges.int64(1), columnNumber(charges, 2), columnNumber(charges, 3),
+                         columnNumber(charges, 4)});
+    }
+    countServices(m_then, false);
+    m_then.clear();
+    return !failed(charges, error);
+}
+
+void Comparer::comparePayers(const SqliteStatement& then, const SqliteStatement& now)
+{
+    const Named payer = named(now, true);
+    constexpr int FirstValue = 7;
     for (size_t i = 0; i < std::size(PayerFields); ++i) {
-        const PayerField& field = PayerFields[i];
-        const qint64 before = then.values[size_t(field.value)];
-        const qint64 after = now.values[size_t(field.value)];
+        const int column = FirstValue + int(PayerFields[i].value);
+        const qint64 before = columnNumber(then, column);
+        const qint64 after = columnNumber(now, column);
         if (before == after)
             continue;
-        Finding finding = payerFinding(field.kind, now, true);
+        Finding finding = payerFinding(PayerFields[i].kind, payer);
         finding.field = m_payerTitles[i];
         finding.then = before;
         finding.now = after;
         finding.scale = 2;
         m_result.findings.push_back(std::move(finding));
     }
-    if (then.persons != now.persons) {
+    if (then.int64(6) != now.int64(6)) {
         static const QString persons = u"Количество человек"_s;
-        Finding finding = payerFinding(Kind::Persons, now, true);
+        Finding finding = payerFinding(Kind::Persons, payer);
         finding.field = persons;
-        finding.then = then.persons;
-        finding.now = now.persons;
+        finding.then = then.int64(6);
+        finding.now = now.int64(6);
         m_result.findings.push_back(std::move(finding));
     }
-    compareServices(then, now);
+    compareServices(payer);
 }
 
-void Comparer::compareServices(const PayerDigest& then, const PayerDigest& now)
+void Comparer::compareServices(const Named& payer)
 {
-    const ChargeDigest* a = m_previous.charges.data() + then.firstCharge;
-    const ChargeDigest* aEnd = a + then.chargeCount;
-    const ChargeDigest* b = m_current.charges.data() + now.firstCharge;
-    const ChargeDigest* bEnd = b + now.chargeCount;
-    const auto add = [&](Kind kind, qint32 service, qint64 before, qint64 after, int scale) {
-        Finding finding = payerFinding(kind, now, true);
-        finding.field = serviceText(service);
+    auto a = m_then.cbegin();
+    auto b = m_now.cbegin();
+    const auto add = [&](Kind kind, qint64 service, qint64 before, qint64 after, int scale) {
+        Finding finding = payerFinding(kind, payer);
+        finding.field = serviceText(qint32(service));
         finding.then = before;
         finding.now = after;
         finding.scale = scale;
         m_result.findings.push_back(std::move(finding));
     };
-    while (a != aEnd || b != bEnd) {
-        if (b == bEnd || (a != aEnd && a->service < b->service)) {
+    while (a != m_then.cend() || b != m_now.cend()) {
+        if (b == m_now.cend() || (a != m_then.cend() && a->service < b->service)) {
             add(Kind::ServiceDropped, a->service, a->sum, Missing, 2);
             ++a;
-        } else if (a == aEnd || b->service < a->service) {
+        } else if (a == m_then.cend() || b->service < a->service) {
             add(Kind::ServiceAdded, b->service, Missing, b->sum, 2);
             ++b;
         } else {
@@ -217,10 +342,10 @@ void Comparer::compareServices(const PayerDigest& then, const PayerDigest& now)
     }
 }
 
-void Comparer::addLineProblems(const Digest& digest, const QString& month)
+void Comparer::addLineProblems(const MonthStamp& stamp, const QString& month)
 {
     static const QString files[] = {u"I"_s, u"II"_s, u"III"_s};
-    for (const LineProblem& problem : digest.problems) {
+    for (const LineProblem& problem : stamp.problems) {
         Finding finding;
         finding.kind = Kind::LineProblem;
         finding.field = month + u", файл "_s + files[qBound(1, problem.file, 3) - 1] +
@@ -229,14 +354,14 @@ void Comparer::addLineProblems(const Digest& digest, const QString& month)
     }
 }
 
-void Comparer::addServices(const Digest& digest, bool thisMonth,
-                           std::map<qint32, ServiceSummary>& services)
+void Comparer::countServices(const std::vector<ServiceCharge>& charges, bool thisMonth)
 {
-    for (const ChargeDigest& charge : digest.charges) {
-        ServiceSummary& summary = services[charge.service];
-        summary.service = charge.service;
+    for (const ServiceCharge& charge : charges) {
+        const qint32 service = qint32(charge.service);
+        ServiceSummary& summary = m_services[service];
+        summary.service = service;
         if (summary.name.isEmpty())
-            summary.name = m_names.value(charge.service);
+            summary.name = m_names.value(service);
         ServiceMonth& month = thisMonth ? summary.now : summary.then;
         ++month.payers;
         if (charge.sum != Missing)
@@ -375,10 +500,10 @@ std::vector<const Finding*> Comparison::kept(const Threshold& threshold) const
     return result;
 }
 
-Comparison compare(const Digest& previous, const Digest& current,
-                   const QHash<qint32, QString>& serviceNames)
+std::optional<Comparison> compare(MonthPair& months, const QHash<qint32, QString>& serviceNames,
+                                  QString* error)
 {
-    return Comparer(previous, current, serviceNames).run();
+    return Comparer(months, serviceNames).run(error);
 }
 
 QString formatNumber(qint64 value, int scale)

@@ -106,13 +106,15 @@ struct Comparison
     std::vector<const Finding*> kept(const Threshold& threshold) const;
 };
 
-/// Compares `previous` with `current`. Payers are matched on payer code (ENumlsID, 0 when
-/// empty) and account (Numls, compared as the operator sees it: case and surrounding
-/// blanks do not count). A payer whose pair is shared by another payer of the same month
-/// is not matched: each such payer is listed as a duplicate key of its month, and counts
-/// neither as new nor as gone. `serviceNames` names the services in the fields.
-Comparison compare(const Digest& previous, const Digest& current,
-                   const QHash<qint32, QString>& serviceNames);
+/// Compares the previous month of `months` with the current one, both read before. Payers
+/// are matched on payer code (ENumlsID, 0 when empty) and account (Numls, compared as the
+/// operator sees it: case and surrounding blanks do not count). A payer whose pair is
+/// shared by another payer of the same month is not matched: each such payer is listed as a
+/// duplicate key of its month, and counts neither as new nor as gone. `serviceNames` names
+/// the services in the fields. Memory: the findings and the per-service summary; the months
+/// stay in their database. Nothing, with `error` telling why, when that database fails.
+std::optional<Comparison> compare(MonthPair& months, const QHash<qint32, QString>& serviceNames,
+                                  QString* error);
 
 /// A number in integer units as the lists show it ("1234,50"); empty for Missing.
 QString formatNumber(qint64 value, int scale);

@@ -8,10 +8,11 @@
 #include <array>
 #include <functional>
 #include <limits>
-#include <optional>
+#include <memory>
 #include <vector>
 
 class Database;
+class QTemporaryDir;
 
 /// Two months' statements side by side: what changed before a statement goes out.
 namespace Compare {
@@ -31,36 +32,6 @@ enum class PayerValue
     Count
 };
 
-/// What a statement holds of one payer for the comparison: its keys, its name, its
-/// figures and where its charges are in Digest::charges.
-struct PayerDigest
-{
-    qint64 code = 0;    ///< ENumlsID (0 when the file left it empty)
-    QString account;    ///< Numls as the file or the table holds it
-    QString accountKey; ///< the same as the operator sees it (SameText)
-    QString name;       ///< "Name1 Name2 Name3", blanks collapsed
-    QDate month;        ///< Mes
-    qint64 dezVlad = Missing;
-    std::array<qint64, size_t(PayerValue::Count)> values{};
-    qint32 persons = 0;     ///< records of file III tied to the payer
-    qint32 number = 0;      ///< NumT1: the line of file I, the record's number in the table
-    qint32 firstCharge = 0; ///< into Digest::charges
-    qint32 chargeCount = 0;
-    /// Another payer of the same statement has the same code and account: the pair cannot
-    /// be matched with the other month, so it is reported rather than guessed.
-    bool duplicate = false;
-};
-
-/// One service of a payer: its charge lines summed, the highest tariff of them.
-struct ChargeDigest
-{
-    qint32 payer = 0; ///< into Digest::payers
-    qint32 service = 0;
-    qint64 tariff = Missing;
-    qint64 volume = Missing;
-    qint64 sum = Missing; ///< SummaService
-};
-
 /// A line of a file that could not be read whole, or that belongs to no payer.
 struct LineProblem
 {
@@ -69,22 +40,21 @@ struct LineProblem
     QString message;
 };
 
-/// A statement reduced to what the comparison needs. Memory: one PayerDigest per payer
-/// (about 200 bytes with its texts) and one ChargeDigest per service of a payer (32
-/// bytes); the persons are only counted. Nothing of a line is kept once it is read.
-struct Digest
+/// Which of the two months.
+enum class Month
 {
-    std::vector<PayerDigest> payers;
-    std::vector<ChargeDigest> charges; ///< by payer, then service, after finish()
-    std::vector<LineProblem> problems; ///< in file and line order
+    Previous,
+    Current
+};
+
+/// What a month's read tells beyond its payers and charges.
+struct MonthStamp
+{
     /// The month most payers carry; invalid for an empty statement.
     QDate month;
     /// The organisation (DezID) when every payer line carries the same one; else null.
     QVariant organisation;
-
-    /// Sorts the charges by payer and service, merges the lines of one service, and
-    /// notes each payer's range.
-    void finish();
+    std::vector<LineProblem> problems; ///< in file and line order
 };
 
 /// What a long read tells while it runs, from the thread that reads.
@@ -92,21 +62,53 @@ struct ReadProgress
 {
     /// `lines` lines (or rows) of file 1..3 read so far, every few thousand and at the end.
     std::function<void(int file, qint64 lines)> linesRead;
-    /// True stops the read; it then returns nothing, without a reason.
+    /// True stops the read; it then fails without a reason.
     std::function<bool()> cancelled;
 };
 
-/// Reads a statement from its three exchange files (code page 866, either layout per line)
-/// without touching any table: a field that does not convert is left empty and its line
-/// listed, a line of file II or III whose key names no payer of file I (the same key the
-/// import ties them by: code, account, month and owner) is listed and left out. Nothing,
-/// with `error` telling which file and why, when a file cannot be opened or read or is in
-/// another code page.
-std::optional<Digest> readFiles(const std::array<QString, 3>& paths, const ReadProgress& progress,
-                                QString* error);
+/// Both months reduced to what the comparison needs, kept in a database of their own in a
+/// temporary folder, so that the memory a comparison takes does not grow with the
+/// statement: per month a table of payers (keys, name, figures, persons counted, the
+/// duplicate mark) and one of their charge lines clustered by payer and service. The
+/// folder and the database go with this object, also when a read or the comparison fails.
+/// Everything runs on the thread that made the object.
+class MonthPair
+{
+public:
+    MonthPair();
+    ~MonthPair();
+    MonthPair(const MonthPair&) = delete;
+    MonthPair& operator=(const MonthPair&) = delete;
 
-/// Reads the working statement from the working tables of `db`.
-std::optional<Digest> readWorking(Database& db, const ReadProgress& progress, QString* error);
+    /// Makes the temporary database; false with `error` telling why.
+    bool open(QString* error);
+
+    /// Reads a month from its three exchange files (code page 866, either layout per
+    /// line) without touching any working table: a field that does not convert is left
+    /// empty and its line listed, a line of file II or III whose key names no payer of
+    /// file I (the same key the import ties them by: code, account, month and owner) is
+    /// listed and left out. False, with `error` telling which file and why, when a file
+    /// cannot be opened or read or is in another code page; false without a reason when
+    /// cancelled.
+    bool readFiles(Month month, const std::array<QString, 3>& paths, const ReadProgress& progress,
+                   QString* error);
+    /// Reads this month from the working tables of `db` (charges and persons tied by T1_ID).
+    bool readWorking(Database& db, const ReadProgress& progress, QString* error);
+
+    const MonthStamp& stamp(Month month) const { return m_stamps[size_t(month)]; }
+    MonthStamp& stamp(Month month) { return m_stamps[size_t(month)]; }
+    /// The temporary database; valid after open().
+    Database& store() { return *m_db; }
+
+    /// The tables of a month in store(): "p_payer"/"p_charge" or "c_payer"/"c_charge".
+    static QString payerTable(Month month);
+    static QString chargeTable(Month month);
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Database> m_db;
+    std::array<MonthStamp, 2> m_stamps;
+};
 
 /// Names of the services of the catalogue by ServiceID (the first name of each code), and
 /// the name of an organisation; empty where the database lacks them or cannot be read.

@@ -124,6 +124,18 @@ public:
     void failure(const QString&) override {}
 };
 
+/// Both statements of the fixture read from their files and compared, as the command does.
+std::optional<Compare::Comparison> compareFiles(const std::array<QString, 3>& previous,
+                                                const std::array<QString, 3>& current,
+                                                QString* error)
+{
+    Compare::MonthPair months;
+    if (!months.open(error) || !months.readFiles(Compare::Month::Previous, previous, {}, error) ||
+        !months.readFiles(Compare::Month::Current, current, {}, error))
+        return std::nullopt;
+    return Compare::compare(months, {}, error);
+}
+
 } // namespace
 
 class TestCompare : public QObject
@@ -267,11 +279,9 @@ QStringList rowsOf(const std::vector<const Compare::Finding*>& findings)
 void TestCompare::findingsOfEveryKind()
 {
     QString error;
-    const auto previous = Compare::readFiles(previousFiles(), {}, &error);
-    QVERIFY2(previous, qPrintable(error));
-    const auto current = Compare::readFiles(currentFiles(), {}, &error);
-    QVERIFY2(current, qPrintable(error));
-    const Compare::Comparison comparison = Compare::compare(*previous, *current, {});
+    const auto compared = compareFiles(previousFiles(), currentFiles(), &error);
+    QVERIFY2(compared, qPrintable(error));
+    const Compare::Comparison& comparison = *compared;
     QCOMPARE(rowsOf(comparison.kept({})), ExpectedRows);
     QCOMPARE(comparison.previousMonth, QDate(2026, 11, 1));
     QCOMPARE(comparison.currentMonth, QDate(2026, 12, 1));
@@ -405,10 +415,9 @@ void TestCompare::threshold()
     QFETCH(QString, amount);
     QFETCH(QStringList, kinds);
     QString error;
-    const auto previous = Compare::readFiles(previousFiles(), {}, &error);
-    const auto current = Compare::readFiles(currentFiles(), {}, &error);
-    QVERIFY2(previous && current, qPrintable(error));
-    const Compare::Comparison comparison = Compare::compare(*previous, *current, {});
+    const auto compared = compareFiles(previousFiles(), currentFiles(), &error);
+    QVERIFY2(compared, qPrintable(error));
+    const Compare::Comparison& comparison = *compared;
     const Compare::Threshold limit{Compare::Threshold::parsePercent(percent),
                                    Compare::Threshold::parseAmount(amount)};
     QStringList kept;

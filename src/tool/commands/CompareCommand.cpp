@@ -128,32 +128,39 @@ int cmdCompare(Context& context, const QStringList& arguments)
     // A long read tells how far it is every few seconds.
     QElapsedTimer sinceTold;
     sinceTold.start();
-    const auto read = [&](int first, const QString& month) -> std::optional<Compare::Digest> {
+    Compare::MonthPair months;
+    if (!months.open(&error)) {
+        context.note(error);
+        return Failed;
+    }
+    const auto read = [&](Compare::Month month, int first, const QString& monthText) {
         const std::array<QString, 3> paths = {files[first], files[first + 1], files[first + 2]};
         Compare::ReadProgress told;
         told.linesRead = [&](int file, qint64 lines) {
             if (sinceTold.elapsed() < Progress::EveryMs)
                 return;
             sinceTold.restart();
-            context.note(month + u", файл "_s + QString::number(file) + u": прочитано строк "_s +
-                         QString::number(lines));
+            context.note(monthText + u", файл "_s + QString::number(file) +
+                         u": прочитано строк "_s + QString::number(lines));
         };
         QString why;
-        std::optional<Compare::Digest> digest = Compare::readFiles(paths, told, &why);
-        if (!digest)
-            context.note(why);
-        return digest;
+        if (months.readFiles(month, paths, told, &why))
+            return true;
+        context.note(why);
+        return false;
     };
-    const std::optional<Compare::Digest> previous = read(0, u"прошлый месяц"_s);
-    if (!previous)
-        return Failed;
-    const std::optional<Compare::Digest> current = read(3, u"этот месяц"_s);
-    if (!current)
+    if (!read(Compare::Month::Previous, 0, u"прошлый месяц"_s) ||
+        !read(Compare::Month::Current, 3, u"этот месяц"_s))
         return Failed;
 
     const QHash<qint32, QString> names =
         named ? Compare::serviceNames(db) : QHash<qint32, QString>();
-    const Compare::Comparison comparison = Compare::compare(*previous, *current, names);
+    const std::optional<Compare::Comparison> compared = Compare::compare(months, names, &error);
+    if (!compared) {
+        context.note(error);
+        return Failed;
+    }
+    const Compare::Comparison& comparison = *compared;
 
     if (!pdf.isEmpty()) {
         QString organisation =
