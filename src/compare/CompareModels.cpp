@@ -54,6 +54,11 @@ void FindingsModel::setFindings(std::vector<const Finding*> findings)
     endResetModel();
 }
 
+const Finding* FindingsModel::finding(int row) const
+{
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+}
+
 int FindingsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -24,6 +24,8 @@ public:
 
     /// The rows replaced whole by `findings` in their order.
     void setFindings(std::vector<const Finding*> findings);
+    /// The finding of a row; null outside the rows.
+    const Finding* finding(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -106,10 +106,14 @@ QString CompareReport::thresholdText(const Threshold& threshold)
 
 CompareReport::CompareReport(const Comparison& comparison, const Threshold& threshold,
                              const QString& organisationName)
+    : CompareReport(comparison, threshold, organisationName, comparison.kept(threshold))
+{}
+
+CompareReport::CompareReport(const Comparison& comparison, const Threshold& threshold,
+                             const QString& organisationName, std::vector<const Finding*> kept)
     : m_summary(title())
     , m_list(title())
 {
-    const std::vector<const Finding*> kept = comparison.kept(threshold);
     const std::vector<ServiceSummary>& services = comparison.services;
     m_services = std::make_unique<CellData>(
         QStringList{u"Service"_s, u"Name"_s, u"PayersThen"_s, u"PayersNow"_s, u"SumThen"_s,

@@ -18,6 +18,10 @@ class CompareReport
 public:
     CompareReport(const Comparison& comparison, const Threshold& threshold,
                   const QString& organisationName);
+    /// The same with the changes listed as `kept` has them (the window's list as the
+    /// operator sorted and filtered it); `threshold` only names the filter in the heading.
+    CompareReport(const Comparison& comparison, const Threshold& threshold,
+                  const QString& organisationName, std::vector<const Finding*> kept);
     ~CompareReport();
     CompareReport(const CompareReport&) = delete;
     CompareReport& operator=(const CompareReport&) = delete;

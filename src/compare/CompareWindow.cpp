@@ -353,12 +353,18 @@ void TCompare_Form::Print_BBtnClick()
     const Compare::Comparison& comparison = *m_comparison;
     const Compare::Threshold limit = threshold();
     const QString organisation = m_statement.organisationName;
+    // The changes as the list shows them: filtered and in the operator's sort.
+    std::vector<const Compare::Finding*> rows;
+    rows.reserve(size_t(m_sortedFindings->rowCount()));
+    for (int row = 0; row < m_sortedFindings->rowCount(); ++row)
+        rows.push_back(m_findings->finding(
+            m_sortedFindings->mapToSource(m_sortedFindings->index(row, 0)).row()));
     QString error;
     if (!TPreview_Form::showPreparing(
             Compare::CompareReport::title(),
-            [&comparison, limit, organisation](const Report::PrepareOptions& options,
-                                               QString*) -> std::optional<Report::Prepared> {
-                const Compare::CompareReport report(comparison, limit, organisation);
+            [&comparison, limit, organisation, rows](const Report::PrepareOptions& options,
+                                                     QString*) -> std::optional<Report::Prepared> {
+                const Compare::CompareReport report(comparison, limit, organisation, rows);
                 return report.prepare(options);
             },
             this, &error) &&
