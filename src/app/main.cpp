@@ -1,6 +1,6 @@
+#include "Main.h"
 #include "AppInfo.h"
 #include "InstanceGuard.h"
-#include "Main.h"
 #include "QtDialogs.h"
 
 #include <QApplication>
@@ -8,11 +8,70 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// Exit code of a start without a graphical session, as orbelon-files' "could not run".
+constexpr int NoDisplayExit = 2;
+
+void tellNoDisplay()
+{
+    std::fputs("orbelon: программе нужен графический сеанс (X11 или Wayland), а дисплей не "
+               "найден.\n"
+               "Запустите ее в графическом сеансе или на виртуальном дисплее: "
+               "xvfb-run -a orbelon\n"
+               "Файлы обмена проверяются и печатаются в PDF без дисплея командой "
+               "orbelon-files (справка: orbelon-files --help).\n",
+               stderr);
+}
+
+/// Whether a window can be shown at all: a platform named (QT_QPA_PLATFORM or -platform,
+/// offscreen included) or a display to connect to. Without one, Qt would abort with
+/// advice to reinstall the program.
+bool hasGraphicalSession(int argc, char** argv)
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return false;
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+/// While the application connects to the display, a fatal message can only mean the
+/// display named is not there (an X server gone, a stale DISPLAY): said as above, not as
+/// Qt's abort.
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        tellNoDisplay();
+        std::_Exit(NoDisplayExit);
+    }
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (!hasGraphicalSession(argc, argv)) {
+        tellNoDisplay();
+        return NoDisplayExit;
+    }
+    qtHandler = qInstallMessageHandler(startupMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
     // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationName(u"orbelon"_s);
     // The desktop shows the installed menu entry's name and icon for the program's windows.

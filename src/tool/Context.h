@@ -43,8 +43,14 @@ public:
     int usageError(const QString& text);
 
     /// The working database: `option` (the value of --db) when given, else Base/Dude.b in
-    /// the folder the tool was started in.
+    /// the folder the tool was started in when there is one, else the database of the
+    /// installed program's data folder (userDataFolder()), whether it exists yet or not.
     QString databasePath(const QString& option) const;
+
+    /// The data folder the command `orbelon` starts the program in:
+    /// $XDG_DATA_HOME/orbelon, or ~/.local/share/orbelon when XDG_DATA_HOME is unset or
+    /// not an absolute path. Empty when neither tells a folder (no HOME).
+    static QString userDataFolder();
 
 private:
     QTextStream& m_out;

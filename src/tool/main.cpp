@@ -61,10 +61,11 @@ QString usage()
     return u"Использование:\n"_s + synopses + u"  orbelon-files --help\n\nКоманды:\n"_s +
            descriptions + uR"(
 Параметры:
-  --db БАЗА  рабочая база; по умолчанию Base/Dude.b в текущей папке. Команды check,
-             convert, summary, receipts, acts и recalc базу не изменяют: файлы
-             загружаются в ее временную копию. Команда userdata restore изменяет саму
-             базу.
+  --db БАЗА  рабочая база; по умолчанию Base/Dude.b в текущей папке, а если ее там
+             нет - база программы orbelon: $XDG_DATA_HOME/orbelon/Base/Dude.b
+             (обычно ~/.local/share/orbelon/Base/Dude.b). Команды check, convert,
+             summary, receipts, acts и recalc базу не изменяют: файлы загружаются в ее
+             временную копию. Команда userdata restore изменяет саму базу.
 
 Итоги загрузки, ход долгой работы и сообщения выводятся в поток ошибок (stderr).
 Код завершения: 0 - ошибок нет, 1 - найдены ошибки (userdata restore: пропущены
