@@ -9,6 +9,9 @@ ORBELON_PACKAGES=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev zlib1g-dev
   fonts-dejavu-core fonts-liberation2 unzip
   poppler-utils
+  # Not used by the program: Qt's CMake files look for it and print "Could NOT find XKB"
+  # on every configure without it.
+  libxkbcommon-dev
 )
 
 # What the checking builds need besides: clang with its runtime libraries (libFuzzer and
@@ -49,4 +52,15 @@ orbelon_build() {
   shift 2
   cmake -S "$ORBELON_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
   cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# The build scripts/test makes and scripts/run starts the program from: one folder and one
+# configuration, so that the program built for the tests is the one that runs, and a run
+# after the tests compiles nothing again.
+ORBELON_MAIN_BUILD="$ORBELON_ROOT/build/test"
+ORBELON_MAIN_BUILD_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+
+# orbelon_configure_main [extra cmake arguments...]: configures the main build.
+orbelon_configure_main() {
+  cmake -S "$ORBELON_ROOT" -B "$ORBELON_MAIN_BUILD" -G Ninja "${ORBELON_MAIN_BUILD_ARGS[@]}" "$@"
 }
