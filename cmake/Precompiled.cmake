@@ -1,10 +1,10 @@
 # Precompiled Qt headers. Parsing Qt's headers is much of the time each source takes, so a
-# few precompiled sets are made once and every target of the tree reuses the one that
+# few precompiled sets are made once and every target of the program reuses the one that
 # matches what it links: the logic libraries get QtCore and QtSql only (a stray widget
-# include must still fail there), the window libraries and the program the widgets too,
-# the tests QtTest besides. A set is only usable with the same compiler flags and Qt
-# defines, so each is built by a small library linking the same Qt modules as its users. GCC only: clang refuses a set whose defines
-# differ from the source's instead of reading the headers again.
+# include must still fail there), the window libraries and the program the widgets too.
+# A set is only usable with the same compiler flags and Qt defines, so each is built by a
+# small library linking the same Qt modules as its users. GCC only: clang refuses a set
+# whose defines differ from the source's instead of reading the headers again.
 #
 # orbelon_precompile_qt_headers(): call once, after every add_subdirectory of the tree.
 
@@ -22,7 +22,6 @@ set(ORBELON_PCH_WIDGETS
   <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit>
   <QtWidgets/QPushButton> <QtWidgets/QStyle> <QtWidgets/QTableView>
   <QtWidgets/QToolButton> <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
-set(ORBELON_PCH_TESTS <QtTest/QSignalSpy> <QtTest/QTest>)
 
 # _orbelon_collect_targets(DIR OUT): every target defined in DIR and below.
 function(_orbelon_collect_targets dir out)
@@ -83,7 +82,10 @@ function(orbelon_precompile_qt_headers)
       continue()
     endif()
     _orbelon_qt_modules(${target} qt)
-    if(NOT Qt6::Core IN_LIST qt)
+    # QtTest defines the test's own folders (QT_TESTCASE_SOURCEDIR and _BUILDDIR), so a
+    # test could share a set only with the tests of its folder: a set for a folder of a
+    # few one-source tests costs more to make than it saves, so the tests go without.
+    if(NOT Qt6::Core IN_LIST qt OR Qt6::Test IN_LIST qt)
       continue()
     endif()
     # Each module linked defines its QT_<MODULE>_LIB, and a set made under other defines
@@ -95,37 +97,15 @@ function(orbelon_precompile_qt_headers)
     if(Qt6::Widgets IN_LIST qt)
       list(APPEND headers ${ORBELON_PCH_WIDGETS})
     endif()
-    if(Qt6::Test IN_LIST qt)
-      list(APPEND headers ${ORBELON_PCH_TESTS})
-    endif()
     if(NOT Qt6::Sql IN_LIST qt)
       list(FILTER headers EXCLUDE REGEX "QtSql")
     endif()
     string(REPLACE "Qt6::" "_" host "orbelon_pch${qt}")
     string(REPLACE ";" "" host ${host})
-    # QtTest defines the test's own folders (QT_TESTCASE_SOURCEDIR and _BUILDDIR), so a
-    # test shares a set only with the tests of its folder, and the set's target, defined
-    # here, takes those defines by hand rather than from linking QtTest.
-    set(test_defines "")
-    if(Qt6::Test IN_LIST qt)
-      list(REMOVE_ITEM qt Qt6::Test)
-      get_target_property(source_dir ${target} SOURCE_DIR)
-      get_target_property(binary_dir ${target} BINARY_DIR)
-      file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${source_dir})
-      string(MAKE_C_IDENTIFIER "${folder}" folder)
-      string(APPEND host "_in_${folder}")
-      set(test_defines QT_TESTLIB_LIB QT_TESTCASE_BUILDDIR="${binary_dir}"
-                       QT_TESTCASE_SOURCEDIR="${source_dir}")
-    endif()
     string(TOLOWER ${host} host)
     if(NOT TARGET ${host})
       add_library(${host} STATIC ${stub})
       target_link_libraries(${host} PRIVATE ${qt})
-      if(test_defines)
-        target_include_directories(${host} SYSTEM PRIVATE
-          $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
-        target_compile_definitions(${host} PRIVATE ${test_defines})
-      endif()
       target_precompile_headers(${host} PRIVATE ${headers})
       set_target_properties(${host} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
     endif()
