@@ -4,6 +4,8 @@
 #include "Database.h"
 #include "DbBuilder.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace ToolSupport {
@@ -49,6 +51,56 @@ QString ratios(const QList<qint64>& program, const QList<qint64>& reference)
     };
     return ratio(median(program), median(reference)) + QStringLiteral("x median, ") +
            ratio(least(program), least(reference)) + QStringLiteral("x least");
+}
+
+qint64 memoryKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+StallWatch::StallWatch()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        tick();
+        ++m_ticks;
+    });
+    restart();
+    m_timer.start();
+}
+
+void StallWatch::restart()
+{
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+    m_longestFrom = 0;
+    m_ticks = 0;
+}
+
+qint64 StallWatch::longest()
+{
+    tick();
+    return m_longest;
+}
+
+void StallWatch::tick()
+{
+    const qint64 now = m_clock.elapsed();
+    if (now - m_last > m_longest) {
+        m_longest = now - m_last;
+        m_longestFrom = m_last;
+    }
+    m_last = now;
 }
 
 } // namespace ToolSupport

@@ -120,19 +120,6 @@ bool generateStatement(Database& db, const QString& folder,
     return true;
 }
 
-/// The process's peak resident memory (VmHWM) in kB; -1 when unknown.
-qint64 peakMemoryKb()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 /// Answers the preview's file dialog with the benchmark's file and keeps its messages.
 class BenchDialogs final : public Dialogs
 {
@@ -147,47 +134,6 @@ public:
     bool question(const QString&, Button) override { return true; }
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return path; }
-};
-
-/// The longest gap between the ticks of a 10 ms timer on the window's thread, per phase.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    /// The longest gap since start(), in ms; restarts the count.
-    qint64 take()
-    {
-        tick();
-        const qint64 longest = m_longest;
-        m_longest = 0;
-        return longest;
-    }
-    void stop() { m_timer.stop(); }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.elapsed();
-        m_longest = qMax(m_longest, now - m_last);
-        m_last = now;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
 };
 
 /// One round of the preview: prepares `kind` in the preview, then saves it as a PDF.
@@ -209,7 +155,7 @@ WindowRound windowRound(const QString& dbFile, Acts::Kind kind, const Acts::Head
     BenchDialogs dialogs;
     dialogs.path = pdfPath;
     Dialogs* previous = Dialogs::install(&dialogs);
-    StallWatch stalls;
+    ToolSupport::StallWatch stalls;
     QElapsedTimer clock;
     bool saving = false;
     // Looks at the preview between its messages: once the report is prepared, saves it.
@@ -221,17 +167,19 @@ WindowRound windowRound(const QString& dbFile, Acts::Kind kind, const Acts::Head
             return;
         saving = true;
         round.prepareMs = clock.elapsed();
-        round.prepareStallMs = stalls.take();
+        round.prepareStallMs = stalls.longest();
+        stalls.restart();
         round.pages = preview->pageCount();
         clock.restart();
         preview->SavePdf_BBtnClick();
         round.pdfMs = clock.elapsed();
-        round.pdfStallMs = stalls.take();
+        round.pdfStallMs = stalls.longest();
+        stalls.restart();
         preview->reject();
     });
     QString error;
     clock.start();
-    stalls.start();
+    stalls.restart();
     look.start();
     // As the acts window prepares its reports: on a thread of its own, over a connection
     // of its own.
@@ -248,7 +196,6 @@ WindowRound windowRound(const QString& dbFile, Acts::Kind kind, const Acts::Head
         },
         nullptr, &error);
     look.stop();
-    stalls.stop();
     Dialogs::install(previous);
     if (!shown)
         round.failure = error;
@@ -354,7 +301,7 @@ int main(int argc, char** argv)
             << figures(prepareStall) << '\n'
             << "  saving as PDF: " << figures(pdfMs) << "; window's longest stall "
             << figures(pdfStall) << '\n'
-            << "peak memory (VmHWM): " << peakMemoryKb() / 1024 << " MB\n";
+            << "peak memory (VmHWM): " << ToolSupport::memoryKb() / 1024 << " MB\n";
         return 0;
     }
     for (int kind = 0; kind <= int(Acts::Kind::PayersWithPersons); ++kind) {
@@ -401,6 +348,6 @@ int main(int argc, char** argv)
             << " ms (median); sqlite3 query min " << *std::min_element(shell.begin(), shell.end())
             << " ms, median " << ToolSupport::median(shell) << " ms\n";
     }
-    out << "peak memory (VmHWM): " << peakMemoryKb() / 1024 << " MB\n";
+    out << "peak memory (VmHWM): " << ToolSupport::memoryKb() / 1024 << " MB\n";
     return 0;
 }

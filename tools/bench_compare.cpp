@@ -30,18 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-qint64 peakKilobytes()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 std::array<QString, 3> statementFiles(const QString& payers)
 {
     const QFileInfo file(payers);
@@ -107,7 +95,7 @@ int child(const QString& step, const QString& previousP1, const QString& current
         findings = qint64(comparison->findings.size());
     }
     const qint64 ms = timer.elapsed();
-    QTextStream(stdout) << ms << ' ' << peakKilobytes() << ' ' << findings << '\n';
+    QTextStream(stdout) << ms << ' ' << ToolSupport::memoryKb() << ' ' << findings << '\n';
     return 0;
 }
 

@@ -74,8 +74,8 @@ public:
     void lap(const QString& stage)
     {
         const qint64 now = m_timer.elapsed();
-        m_out << "  " << qSetFieldWidth(34) << Qt::left << stage << qSetFieldWidth(0) << Qt::right << ' '
-              << qSetFieldWidth(7) << (now - m_last) << qSetFieldWidth(0) << " ms\n";
+        m_out << "  " << qSetFieldWidth(34) << Qt::left << stage << qSetFieldWidth(0) << Qt::right
+              << ' ' << qSetFieldWidth(7) << (now - m_last) << qSetFieldWidth(0) << " ms\n";
         m_out.flush();
         m_last = now;
     }
@@ -90,18 +90,6 @@ private:
     qint64 m_last = 0;
     qint64 m_findings = 0;
 };
-
-qint64 peakMemoryKb()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 QByteArray digest(const QString& path)
 {
@@ -124,7 +112,8 @@ bool runSqlite(const QString& database, const QString& script, QString* error)
     sqlite.closeWriteChannel();
     sqlite.waitForFinished(-1);
     const QString messages = QString::fromUtf8(sqlite.readAllStandardError()).trimmed();
-    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0 || !messages.isEmpty()) {
+    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0 ||
+        !messages.isEmpty()) {
         *error = u"sqlite3: "_s + messages;
         return false;
     }
@@ -146,14 +135,19 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Times the checks and the export of a generated statement."_s);
+    parser.setApplicationDescription(
+        u"Times the checks and the export of a generated statement."_s);
     parser.addHelpOption();
     parser.addPositionalArgument(u"N"_s, u"number of payers (default 100000)"_s);
-    const QCommandLineOption orgOption(u"org"_s, u"organisation code (default 117)"_s, u"CODE"_s, u"117"_s);
-    const QCommandLineOption periodOption(u"period"_s, u"accounting month MMYYYY (default: this month)"_s, u"MMYYYY"_s);
-    const QCommandLineOption seedOption(u"seed"_s, u"seed of the made-up data (default 1)"_s, u"S"_s, u"1"_s);
-    const QCommandLineOption roundsOption(u"rounds"_s, u"rounds of the checks, the export and the shell (default 3)"_s,
-                                          u"R"_s, u"3"_s);
+    const QCommandLineOption orgOption(u"org"_s, u"organisation code (default 117)"_s, u"CODE"_s,
+                                       u"117"_s);
+    const QCommandLineOption periodOption(
+        u"period"_s, u"accounting month MMYYYY (default: this month)"_s, u"MMYYYY"_s);
+    const QCommandLineOption seedOption(u"seed"_s, u"seed of the made-up data (default 1)"_s,
+                                        u"S"_s, u"1"_s);
+    const QCommandLineOption roundsOption(
+        u"rounds"_s, u"rounds of the checks, the export and the shell (default 3)"_s, u"R"_s,
+        u"3"_s);
     parser.addOptions({orgOption, periodOption, seedOption, roundsOption});
     parser.process(app);
     const int rounds = parser.value(roundsOption).toInt();
@@ -184,8 +178,8 @@ int main(int argc, char** argv)
     // --- The statement, loaded as the operator would load it ---------------------------
     QElapsedTimer timer;
     timer.start();
-    const StatementGenerator::FileNames generated =
-        StatementGenerator::standardNames(dir.filePath(u"in"_s), options.organisation, options.period);
+    const StatementGenerator::FileNames generated = StatementGenerator::standardNames(
+        dir.filePath(u"in"_s), options.organisation, options.period);
     QDir().mkpath(dir.filePath(u"in"_s));
     {
         StatementGenerator generator(options);
@@ -194,15 +188,16 @@ int main(int argc, char** argv)
             return 1;
         }
         const StatementGenerator::Totals totals = generator.totals();
-        out << "generate " << totals.payers << " payers, " << totals.charges << " charges, " << totals.persons
-            << " persons: " << timer.elapsed() << " ms\n";
+        out << "generate " << totals.payers << " payers, " << totals.charges << " charges, "
+            << totals.persons << " persons: " << timer.elapsed() << " ms\n";
     }
     timer.restart();
     QuietImport importErrors;
-    const Exchange::ImportResult imported =
-        Exchange::Importer(db).run(generated.payers, generated.charges, generated.persons, importErrors);
+    const Exchange::ImportResult imported = Exchange::Importer(db).run(
+        generated.payers, generated.charges, generated.persons, importErrors);
     out << "import: " << timer.elapsed() << " ms, " << importErrors.errors << " error rows\n";
-    if (imported.outcome != Exchange::ImportResult::Outcome::Completed || !importErrors.failures.isEmpty()) {
+    if (imported.outcome != Exchange::ImportResult::Outcome::Completed ||
+        !importErrors.failures.isEmpty()) {
         out << "import failed: " << importErrors.failures.join(u"; "_s) << '\n';
         return 1;
     }
@@ -210,14 +205,15 @@ int main(int argc, char** argv)
     // --- The export -----------------------------------------------------------------------
     Exchange::Exporter exporter(db);
     const Exchange::RecordCounts counts = exporter.countRecords();
-    out << "records: " << counts.payers << " / " << counts.charges << " / " << counts.persons << '\n';
+    out << "records: " << counts.payers << " / " << counts.charges << " / " << counts.persons
+        << '\n';
 
     out << "nine checks:\n";
     Clock clock(out, counts);
     const Exchange::CheckResult checked = exporter.checkBeforeExport(clock, today);
     QList<qint64> checksMs{clock.elapsed()};
-    out << "  " << qSetFieldWidth(34) << Qt::left << u"all nine"_s << qSetFieldWidth(0) << Qt::right << ' '
-        << qSetFieldWidth(7) << checksMs.first() << qSetFieldWidth(0) << " ms, "
+    out << "  " << qSetFieldWidth(34) << Qt::left << u"all nine"_s << qSetFieldWidth(0) << Qt::right
+        << ' ' << qSetFieldWidth(7) << checksMs.first() << qSetFieldWidth(0) << " ms, "
         << (checked.passed ? "nothing found" : "FOUND SOMETHING") << '\n';
     if (!checked.error.isEmpty())
         out << "  " << checked.error << '\n';
@@ -230,8 +226,8 @@ int main(int argc, char** argv)
 
     // --- sqlite3 writing the same rows as TSV, timed by turns with the export -------------
     QString script = u".mode tabs\n.headers off\n"_s;
-    const std::array<Exchange::FileKind, 3> kinds = {Exchange::FileKind::Payers, Exchange::FileKind::Charges,
-                                                     Exchange::FileKind::Persons};
+    const std::array<Exchange::FileKind, 3> kinds = {
+        Exchange::FileKind::Payers, Exchange::FileKind::Charges, Exchange::FileKind::Persons};
     qint64 tsvBytes = 0;
     std::array<QString, 3> tsv;
     for (size_t i = 0; i < kinds.size(); ++i) {
@@ -274,7 +270,8 @@ int main(int argc, char** argv)
     for (int round = 2; round <= rounds; ++round) {
         QuietExport quiet;
         timer.restart();
-        if (exporter.write(names, stamp, quiet).outcome != Exchange::WriteResult::Outcome::Written) {
+        if (exporter.write(names, stamp, quiet).outcome !=
+            Exchange::WriteResult::Outcome::Written) {
             out << "export failed in round " << round << '\n';
             return 1;
         }
@@ -288,13 +285,14 @@ int main(int argc, char** argv)
     qint64 bytes = 0;
     for (const QString& name : {names.payers, names.charges, names.persons})
         bytes += QFileInfo(name).size();
-    out << "  " << qSetFieldWidth(34) << Qt::left << u"total"_s << qSetFieldWidth(0) << Qt::right << ' '
-        << qSetFieldWidth(7) << exportMs.first() << qSetFieldWidth(0) << " ms  (" << lines << " lines, "
-        << bytes / 1024 << " KiB, " << (exportMs.first() > 0 ? lines * 1000 / exportMs.first() : 0)
-        << " lines/s)\n";
+    out << "  " << qSetFieldWidth(34) << Qt::left << u"total"_s << qSetFieldWidth(0) << Qt::right
+        << ' ' << qSetFieldWidth(7) << exportMs.first() << qSetFieldWidth(0) << " ms  (" << lines
+        << " lines, " << bytes / 1024 << " KiB, "
+        << (exportMs.first() > 0 ? lines * 1000 / exportMs.first() : 0) << " lines/s)\n";
 
-    const bool same = digest(names.payers) == digest(generated.payers)
-        && digest(names.charges) == digest(generated.charges) && digest(names.persons) == digest(generated.persons);
+    const bool same = digest(names.payers) == digest(generated.payers) &&
+                      digest(names.charges) == digest(generated.charges) &&
+                      digest(names.persons) == digest(generated.persons);
     out << (same ? "exported files equal the generated ones byte for byte\n"
                  : "EXPORTED FILES DIFFER FROM THE GENERATED ONES\n");
     out.flush();
@@ -304,11 +302,12 @@ int main(int argc, char** argv)
         tsvBytes += QFileInfo(file).size();
     using ToolSupport::least;
     out << "over " << rounds << " rounds, least / median:\n";
-    out << "  the nine checks: " << least(checksMs) << " / " << ToolSupport::median(checksMs) << " ms\n";
+    out << "  the nine checks: " << least(checksMs) << " / " << ToolSupport::median(checksMs)
+        << " ms\n";
     out << "  export: " << least(exportMs) << " / " << ToolSupport::median(exportMs) << " ms\n";
-    out << "  sqlite3 .mode tabs of the same three queries (" << tsvBytes / 1024 << " KiB): " << least(shellMs)
-        << " / " << ToolSupport::median(shellMs) << " ms\n";
+    out << "  sqlite3 .mode tabs of the same three queries (" << tsvBytes / 1024
+        << " KiB): " << least(shellMs) << " / " << ToolSupport::median(shellMs) << " ms\n";
     out << "export / sqlite3: " << ToolSupport::ratios(exportMs, shellMs) << '\n';
-    out << "peak memory (VmHWM): " << peakMemoryKb() / 1024 << " MiB\n";
+    out << "peak memory (VmHWM): " << ToolSupport::memoryKb() / 1024 << " MiB\n";
     return checked.passed && same ? 0 : 1;
 }

@@ -43,7 +43,11 @@ namespace {
 class StageClock : public Exchange::ImportListener
 {
 public:
-    explicit StageClock(QTextStream& out) : m_out(out) { m_timer.start(); }
+    explicit StageClock(QTextStream& out)
+        : m_out(out)
+    {
+        m_timer.start();
+    }
 
     void linesCounted(qint64 payers, qint64 charges, qint64 persons) override
     {
@@ -74,8 +78,8 @@ public:
     void lap(const QString& stage)
     {
         const qint64 now = m_timer.elapsed();
-        m_out << "  " << qSetFieldWidth(40) << Qt::left << stage << qSetFieldWidth(0) << Qt::right << ' '
-              << qSetFieldWidth(7) << (now - m_last) << qSetFieldWidth(0) << " ms\n";
+        m_out << "  " << qSetFieldWidth(40) << Qt::left << stage << qSetFieldWidth(0) << Qt::right
+              << ' ' << qSetFieldWidth(7) << (now - m_last) << qSetFieldWidth(0) << " ms\n";
         m_out.flush();
         m_last = now;
     }
@@ -125,18 +129,6 @@ const std::array<Check, 6> GeneratorRules = {{
          OR DateRegStart < BirthDate)"},
 }};
 
-qint64 peakMemoryKb()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 /// The file's lines in UTF-8 with LF, for the sqlite3 shell. False when a file fails.
 bool writeTsv(const QString& from, const QString& to, QString* error)
 {
@@ -183,7 +175,8 @@ bool runSqlite(const QString& database, const QString& script, QString* error)
     sqlite.closeWriteChannel();
     sqlite.waitForFinished(-1);
     const QString messages = QString::fromUtf8(sqlite.readAllStandardError()).trimmed();
-    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0 || !messages.isEmpty()) {
+    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0 ||
+        !messages.isEmpty()) {
         *error = u"sqlite3: "_s + messages;
         return false;
     }
@@ -213,13 +206,16 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(u"Times the import of a generated statement."_s);
     parser.addHelpOption();
     parser.addPositionalArgument(u"N"_s, u"number of payers (default 100000)"_s);
-    const QCommandLineOption orgOption(u"org"_s, u"organisation code (default 117)"_s, u"CODE"_s, u"117"_s);
-    const QCommandLineOption periodOption(u"period"_s, u"accounting month MMYYYY (default: this month)"_s, u"MMYYYY"_s);
-    const QCommandLineOption seedOption(u"seed"_s, u"seed of the made-up data (default 1)"_s, u"S"_s, u"1"_s);
-    const QCommandLineOption statementOption(u"statement"_s, u"import these files instead of generating"_s,
-                                             u"P1_FILE"_s);
-    const QCommandLineOption roundsOption(u"rounds"_s, u"rounds of the import and of the shell (default 3)"_s,
-                                          u"R"_s, u"3"_s);
+    const QCommandLineOption orgOption(u"org"_s, u"organisation code (default 117)"_s, u"CODE"_s,
+                                       u"117"_s);
+    const QCommandLineOption periodOption(
+        u"period"_s, u"accounting month MMYYYY (default: this month)"_s, u"MMYYYY"_s);
+    const QCommandLineOption seedOption(u"seed"_s, u"seed of the made-up data (default 1)"_s,
+                                        u"S"_s, u"1"_s);
+    const QCommandLineOption statementOption(
+        u"statement"_s, u"import these files instead of generating"_s, u"P1_FILE"_s);
+    const QCommandLineOption roundsOption(
+        u"rounds"_s, u"rounds of the import and of the shell (default 3)"_s, u"R"_s, u"3"_s);
     parser.addOptions({orgOption, periodOption, seedOption, statementOption, roundsOption});
     parser.process(app);
     const int rounds = parser.value(roundsOption).toInt();
@@ -260,17 +256,20 @@ int main(int argc, char** argv)
             return 1;
         }
         totals = generator.totals();
-        out << "generate " << totals.payers << " payers, " << totals.charges << " charges, " << totals.persons
-            << " persons: " << timer.elapsed() << " ms\n";
+        out << "generate " << totals.payers << " payers, " << totals.charges << " charges, "
+            << totals.persons << " persons: " << timer.elapsed() << " ms\n";
     } else {
         const QFileInfo first(parser.value(statementOption));
-        const QString rest = first.fileName().mid(first.fileName().startsWith(u"P1_"_s, Qt::CaseInsensitive) ? 3 : 0);
-        files = {first.filePath(), first.dir().filePath(u"P2_"_s + rest), first.dir().filePath(u"P3_"_s + rest)};
+        const QString rest = first.fileName().mid(
+            first.fileName().startsWith(u"P1_"_s, Qt::CaseInsensitive) ? 3 : 0);
+        files = {first.filePath(), first.dir().filePath(u"P2_"_s + rest),
+                 first.dir().filePath(u"P3_"_s + rest)};
         const std::array<QString, 3> paths = {files.payers, files.charges, files.persons};
         std::array<qint64, 3> lines{};
         for (size_t i = 0; i < 3; ++i) {
             QFile file(paths[i]);
-            lines[i] = file.open(QIODevice::ReadOnly) ? Exchange::LineReader::countLines(&file) : -1;
+            lines[i] =
+                file.open(QIODevice::ReadOnly) ? Exchange::LineReader::countLines(&file) : -1;
             if (lines[i] < 0) {
                 out << paths[i] << ": " << file.errorString() << '\n';
                 return 1;
@@ -281,12 +280,13 @@ int main(int argc, char** argv)
         totals.persons = lines[2];
     }
     for (const QString& path : {files.payers, files.charges, files.persons})
-        out << "  " << QFileInfo(path).fileName() << ": " << QFileInfo(path).size() / 1024 << " KiB\n";
+        out << "  " << QFileInfo(path).fileName() << ": " << QFileInfo(path).size() / 1024
+            << " KiB\n";
     out.flush();
 
     // --- The same lines for sqlite3 .import, timed by turns with the import -----------------
-    const std::array<Exchange::FileKind, 3> kinds = {Exchange::FileKind::Payers, Exchange::FileKind::Charges,
-                                                     Exchange::FileKind::Persons};
+    const std::array<Exchange::FileKind, 3> kinds = {
+        Exchange::FileKind::Payers, Exchange::FileKind::Charges, Exchange::FileKind::Persons};
     const std::array<QString, 3> sources = {files.payers, files.charges, files.persons};
     const QString plainDb = dir.filePath(u"plain.db"_s);
     QString create, import = u".mode tabs\n"_s;
@@ -321,8 +321,8 @@ int main(int argc, char** argv)
     clock.lap(u"rest of the run"_s);
     QList<qint64> importMs{clock.elapsed()};
     const qint64 lineCount = totals.payers + totals.charges + totals.persons;
-    out << "  " << qSetFieldWidth(40) << Qt::left << u"total"_s << qSetFieldWidth(0) << Qt::right << ' '
-        << qSetFieldWidth(7) << importMs.first() << qSetFieldWidth(0) << " ms  ("
+    out << "  " << qSetFieldWidth(40) << Qt::left << u"total"_s << qSetFieldWidth(0) << Qt::right
+        << ' ' << qSetFieldWidth(7) << importMs.first() << qSetFieldWidth(0) << " ms  ("
         << (importMs.first() > 0 ? lineCount * 1000 / importMs.first() : 0) << " lines/s)\n";
     out.flush();
     qint64 errorRows = clock.errors();
@@ -341,23 +341,25 @@ int main(int argc, char** argv)
             out << error << '\n';
             return 1;
         }
-        out << "import, round " << round << ": " << importMs.last() << " ms; sqlite3 " << shellMs.last()
-            << " ms\n";
+        out << "import, round " << round << ": " << importMs.last() << " ms; sqlite3 "
+            << shellMs.last() << " ms\n";
         out.flush();
     }
 
     // --- Did everything arrive? --------------------------------------------------------
-    bool consistent = result.outcome == Exchange::ImportResult::Outcome::Completed && errorRows == 0
-        && result.loaded[0] == totals.payers && result.loaded[1] == totals.charges
-        && result.loaded[2] == totals.persons;
+    bool consistent = result.outcome == Exchange::ImportResult::Outcome::Completed &&
+                      errorRows == 0 && result.loaded[0] == totals.payers &&
+                      result.loaded[1] == totals.charges && result.loaded[2] == totals.persons;
     out << "loaded " << result.loaded[0] << " / " << result.loaded[1] << " / " << result.loaded[2]
         << " records, " << errorRows << " error rows\n";
-    const QVariantMap params = {{u":Period"_s, QDate(options.period.year(), options.period.month(), 1)}};
+    const QVariantMap params = {
+        {u":Period"_s, QDate(options.period.year(), options.period.month(), 1)}};
     QStringList findings;
     {
         QuietChecks checks;
         timer.restart();
-        const Exchange::CheckResult checked = Exchange::Exporter(db).checkBeforeExport(checks, today);
+        const Exchange::CheckResult checked =
+            Exchange::Exporter(db).checkBeforeExport(checks, today);
         const qint64 checksMs = timer.elapsed();
         if (!checked.passed)
             findings << u"export checks: %1 findings %2"_s.arg(checks.findings).arg(checked.error);
@@ -381,7 +383,10 @@ int main(int argc, char** argv)
         Query snils(db, u"SELECT SNILS FROM SvedPotrebRelations_T3 WHERE trim(SNILS) <> ''"_s);
         if (snils.exec()) {
             while (snils.next())
-                badSnils += CommonFnc::CheckSnils(CommonFnc::SnilsMaskToDigits(snils.value(0).toString())) == 0 ? 0 : 1;
+                badSnils += CommonFnc::CheckSnils(
+                                CommonFnc::SnilsMaskToDigits(snils.value(0).toString())) == 0
+                                ? 0
+                                : 1;
         }
         if (badCodes != 0)
             findings << u"invalid payer codes: %1"_s.arg(badCodes);
@@ -390,8 +395,9 @@ int main(int argc, char** argv)
     }
     {
         Query sums(db, u"SELECT SUM(SummaFull), SUM(SummaWOBenefit) FROM SvedPotreb_T1"_s);
-        if (generated && (!sums.exec() || !sums.next() || sums.value(0).toLongLong() != totals.summaFull
-                          || sums.value(1).toLongLong() != totals.summaWOBenefit))
+        if (generated &&
+            (!sums.exec() || !sums.next() || sums.value(0).toLongLong() != totals.summaFull ||
+             sums.value(1).toLongLong() != totals.summaWOBenefit))
             findings << u"loaded totals differ from the generated ones"_s;
     }
     consistent = consistent && findings.isEmpty();
@@ -403,9 +409,9 @@ int main(int argc, char** argv)
     using ToolSupport::least;
     out << "import over " << rounds << " rounds: least " << least(importMs) << " ms, median "
         << ToolSupport::median(importMs) << " ms\n";
-    out << "sqlite3 .import of the same lines (UTF-8 TSV): least " << least(shellMs) << " ms, median "
-        << ToolSupport::median(shellMs) << " ms\n";
+    out << "sqlite3 .import of the same lines (UTF-8 TSV): least " << least(shellMs)
+        << " ms, median " << ToolSupport::median(shellMs) << " ms\n";
     out << "import / sqlite3: " << ToolSupport::ratios(importMs, shellMs) << '\n';
-    out << "peak memory (VmHWM): " << peakMemoryKb() / 1024 << " MiB\n";
+    out << "peak memory (VmHWM): " << ToolSupport::memoryKb() / 1024 << " MiB\n";
     return consistent ? 0 : 1;
 }

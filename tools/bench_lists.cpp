@@ -185,12 +185,6 @@ int main(int argc, char** argv)
         charges.open(db, StatementLists::chargesSql(), {{u":T1_ID"_s, payers / 2}});
     }) << " ms\n";
 
-    QFile status(u"/proc/self/status"_s);
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM"))
-                out << "peak memory: " << QString::fromLatin1(line.mid(6).trimmed()) << '\n';
-        }
-    }
+    out << "peak memory: " << ToolSupport::memoryKb() << " kB\n";
     return 0;
 }

@@ -76,53 +76,11 @@ public:
     void failure(const QString& message) override { QTextStream(stderr) << message << '\n'; }
 };
 
+/// "230816 kB": a memory figure of the process as the lines below print it.
 QString memoryLine(const char* name)
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return QString::fromLatin1(line.mid(qsizetype(qstrlen(name)) + 1).trimmed());
-    }
-    return {};
+    return QString::number(ToolSupport::memoryKb(name)) + u" kB"_s;
 }
-
-/// Ticks on the window's thread; the longest gap between ticks is the longest time the
-/// thread did not get back to its event loop.
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_timer.start();
-    }
-    void restart()
-    {
-        m_last = m_clock.elapsed();
-        m_longest = 0;
-    }
-    qint64 longest()
-    {
-        tick();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.elapsed();
-        m_longest = qMax(m_longest, now - m_last);
-        m_last = now;
-    }
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 /// Lets the window handle what is pending (paints, queued work) for a while.
 void settle(int ms = 100)
@@ -243,7 +201,7 @@ int main(int argc, char** argv)
     auto* payers = window.findChild<DataGrid*>(u"T1_DBG"_s);
     RecordSetModel* model = payers->recordModel();
     QHeaderView* titles = payers->horizontalHeader();
-    Heartbeat heartbeat;
+    ToolSupport::StallWatch heartbeat;
     settle();
     const auto step = [&](const QString& name, const std::function<void()>& work) {
         settle();

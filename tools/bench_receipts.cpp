@@ -107,19 +107,6 @@ qint64 shellRead(const QString& database, QString* error)
     return timer.elapsed();
 }
 
-/// The process's peak resident memory so far, in MB.
-qint64 peakMegabytes()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    }
-    return -1;
-}
-
 int houseMode(QTextStream& out, int flats, int rounds)
 {
     QTemporaryDir dir;
@@ -205,7 +192,7 @@ int windowMode(QTextStream& out, int flats, int payers, int stopAfter)
         return 1;
     }
     out << qMax(flats, payers) << " payers in " << filling.elapsed() << " ms; peak memory "
-        << peakMegabytes() << " MB before the window\n";
+        << ToolSupport::memoryKb() / 1024 << " MB before the window\n";
 
     QElapsedTimer opening;
     opening.start();
@@ -222,39 +209,19 @@ int windowMode(QTextStream& out, int flats, int payers, int stopAfter)
         return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 worst = 0;
-    qint64 worstAt = 0;
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (now - lastTick > worst) {
-            worst = now - lastTick;
-            worstAt = lastTick;
-        }
-        lastTick = now;
-        ++ticks;
-    });
+    ToolSupport::StallWatch stalls;
     qint64 stoppedAt = -1;
     if (stopAfter >= 0) {
         QTimer::singleShot(stopAfter, &form, [&] {
-            stoppedAt = clock.elapsed();
+            stoppedAt = stalls.elapsed();
             form.findChild<QPushButton*>(u"Stop_BBtn"_s)->click();
         });
     }
-    ticker.start();
     form.PrintAll_BBtnClick();
-    const qint64 end = clock.elapsed();
-    ticker.stop();
-    if (end - lastTick > worst) {
-        worst = end - lastTick;
-        worstAt = lastTick;
-    }
+    const qint64 end = stalls.elapsed();
+    const qint64 worst = stalls.longest();
+    const qint64 worstAt = stalls.longestFrom();
+    const int ticks = stalls.ticks();
     out << "window printed " << form.findChild<QLabel*>(u"Count_Label"_s)->text() << " notices of "
         << flats << " in " << end << " ms; longest time without painting " << worst << " ms (from "
         << worstAt << " ms), " << ticks << " ticks of 10 ms\n";
@@ -263,7 +230,7 @@ int windowMode(QTextStream& out, int flats, int payers, int stopAfter)
             << " ms), the run ended " << (stoppedAt >= 0 ? end - stoppedAt : -1)
             << " ms after it\n";
     }
-    out << "peak memory " << peakMegabytes() << " MB\n";
+    out << "peak memory " << ToolSupport::memoryKb() / 1024 << " MB\n";
     for (QDirIterator it(dir.path(), {u"*.pdf"_s}, QDir::Files, QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString pdf = it.next();
