@@ -52,11 +52,6 @@ qint64 addNumbers(qint64 a, qint64 b)
     return a + b;
 }
 
-qint64 columnNumber(const SqliteStatement& row, int column)
-{
-    return row.isNull(column) ? Missing : row.int64(column);
-}
-
 /// Adds a charge line to a payer's services, which arrive in service order: two lines of
 /// one service (a recalculation beside the month's charge) add up their volumes and sums,
 /// and the higher tariff stands for both.

@@ -506,11 +506,6 @@ const QString PersonsSql = uR"(SELECT T1_ID, COUNT(*)
 FROM SvedPotrebRelations_T3
 GROUP BY T1_ID)"_s;
 
-qint64 columnNumber(const SqliteStatement& row, int column)
-{
-    return row.isNull(column) ? Missing : row.int64(column);
-}
-
 QString columnText(const SqliteStatement& row, int column)
 {
     return QString::fromUtf8(row.utf8(column));
@@ -539,6 +534,11 @@ const char* const Schema[] = {
 };
 
 } // namespace
+
+qint64 columnNumber(const SqliteStatement& row, int column)
+{
+    return row.isNull(column) ? Missing : row.int64(column);
+}
 
 MonthPair::MonthPair() = default;
 

@@ -13,12 +13,16 @@
 
 class Database;
 class QTemporaryDir;
+class SqliteStatement;
 
 /// Two months' statements side by side: what changed before a statement goes out.
 namespace Compare {
 
 /// A number the file or the table left empty.
 inline constexpr qint64 Missing = std::numeric_limits<qint64>::min();
+
+/// A number column of a row of the comparison's database; Missing when it is empty.
+qint64 columnNumber(const SqliteStatement& row, int column);
 
 /// The payer's figures compared, in the order findings name them.
 enum class PayerValue
