@@ -7,11 +7,11 @@
 #include "Format.h"
 #include "Importer.h"
 #include "SameText.h"
+#include "ScratchFolder.h"
 #include "SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <span>
@@ -551,7 +551,8 @@ MonthPair::~MonthPair()
 
 bool MonthPair::open(QString* error)
 {
-    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/orbelon-compare-XXXXXX"_s);
+    // What a run killed midway left (the database may be hundreds of megabytes) goes first.
+    m_dir = std::make_unique<ScratchFolder>(u"orbelon-compare-"_s);
     const auto fail = [&](const QString& why) {
         if (error)
             *error = u"Не удалось создать временную базу сравнения: "_s + why;

@@ -12,7 +12,7 @@
 #include <vector>
 
 class Database;
-class QTemporaryDir;
+class ScratchFolder;
 class SqliteStatement;
 
 /// Two months' statements side by side: what changed before a statement goes out.
@@ -109,7 +109,7 @@ public:
     static QString chargeTable(Month month);
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScratchFolder> m_dir;
     std::unique_ptr<Database> m_db;
     std::array<MonthStamp, 2> m_stamps;
 };

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Schema.h"
+#include "ScratchFolder.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -12,29 +13,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <cerrno>
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 QAtomicInt connectionCounter;
 
-// A copy's folder in the temporary folder, and the file naming the process it serves.
+// The copies' folders in the temporary folder.
 const QString FolderPrefix = u"orbelon-files-copy-"_s;
-const QString OwnerFile = u"owner.pid"_s;
-// How long a folder without its owner's number may stay untouched before it counts as left.
-constexpr qint64 UnownedGraceSeconds = 60;
-
-bool processAlive(qint64 pid)
-{
-    if (pid <= 0)
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 /// Size and modification time: what a writer changes when it touches the file.
 struct FileStamp
@@ -64,49 +50,13 @@ bool journalPending(const QString& source)
 
 int WorkingCopy::removeStaleCopies()
 {
-    int removed = 0;
-    QDir temp(QDir::tempPath());
-    const QStringList folders =
-        temp.entryList({FolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : folders) {
-        const QString folder = temp.filePath(name);
-        QFile owner(folder + u'/' + OwnerFile);
-        if (!owner.open(QIODevice::ReadOnly)) {
-            // A folder without its owner's number is one being made this moment, or what a
-            // run killed while it removed its copy left (the number goes last): a while
-            // untouched tells the second.
-            const QDateTime changed = QFileInfo(folder).lastModified();
-            if (owner.exists() || !changed.isValid() ||
-                changed.secsTo(QDateTime::currentDateTime()) < UnownedGraceSeconds)
-                continue;
-        } else {
-            bool ok = false;
-            const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
-            owner.close();
-            if (!ok || processAlive(pid))
-                continue;
-        }
-        if (QDir(folder).removeRecursively())
-            ++removed;
-    }
-    return removed;
+    return ScratchFolder::removeStale(FolderPrefix);
 }
 
-WorkingCopy::~WorkingCopy()
-{
-    if (!m_dir)
-        return;
-    // The owner's number goes last, so that a run killed meanwhile leaves a folder that
-    // the next run knows as stale.
-    const QDir folder(m_dir->path());
-    for (const QString& name :
-         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (name != OwnerFile)
-            QFile::remove(folder.filePath(name));
-    }
-    QFile::remove(folder.filePath(OwnerFile));
-    folder.rmdir(folder.path());
-}
+WorkingCopy::WorkingCopy() = default;
+
+// The folder goes with its contents, the owner's number last.
+WorkingCopy::~WorkingCopy() = default;
 
 WorkingCopy::Outcome WorkingCopy::make(const QString& source)
 {
@@ -121,21 +71,10 @@ WorkingCopy::Outcome WorkingCopy::make(const QString& source)
         m_error = u"База данных "_s + source + u" - не файл."_s;
         return Outcome::Unusable;
     }
-    removeStaleCopies();
-    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + FolderPrefix + u"XXXXXX"_s);
-    m_dir->setAutoRemove(false);
+    m_dir = std::make_unique<ScratchFolder>(FolderPrefix);
     if (!m_dir->isValid()) {
-        m_error = u"Не удалось создать временную папку: "_s + m_dir->errorString();
+        m_error = m_dir->errorString();
         return Outcome::Unusable;
-    }
-    {
-        QFile owner(m_dir->filePath(OwnerFile));
-        if (!owner.open(QIODevice::WriteOnly) ||
-            owner.write(QByteArray::number(qint64(::getpid()))) < 0 || !owner.flush()) {
-            m_error = u"Не удалось записать во временную папку "_s + m_dir->path() + u": "_s +
-                      owner.errorString();
-            return Outcome::Unusable;
-        }
     }
     const QString target = m_dir->filePath(u"Dude.b"_s);
     if (!copyFile(source)) {

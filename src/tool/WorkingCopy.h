@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -11,6 +10,8 @@
 /// through a read-only connection that writes a consistent snapshot of it. The copy holds
 /// the reference data only, since the work loads its own statement, and it is always the
 /// owner's to write. Copies left behind by runs that were killed are removed by the next.
+class ScratchFolder;
+
 class WorkingCopy
 {
 public:
@@ -21,7 +22,7 @@ public:
         Unusable, ///< the source cannot be read as a database (see errorString())
     };
 
-    WorkingCopy() = default;
+    WorkingCopy();
     /// Removes the copy and its folder, the owner's number last.
     ~WorkingCopy();
     WorkingCopy(const WorkingCopy&) = delete;
@@ -45,7 +46,7 @@ private:
     /// m_error, the database's reason, told as the operator needs it.
     void explainFailure(const QString& source);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScratchFolder> m_dir;
     QString m_path;
     QString m_error;
     QString m_damaged; ///< what the integrity check of the copy found
