@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "Exporter.h"
 #include "Format.h"
+#include "InputFilters.h"
 #include "Preview.h"
 #include "SysFolders.h"
 
@@ -121,6 +122,9 @@ TCompare_Form::TCompare_Form(Database& db, Statement statement, QWidget* parent)
         edit->setObjectName(name);
         edit->setMaximumWidth(90);
         edit->setPlaceholderText(u"все"_s);
+        // A letter would make the threshold unreadable, and an unreadable threshold keeps
+        // every change: refused as the program's other number boxes refuse it.
+        CommonFnc::AttachKeyFilter(edit, CommonFnc::KeyFilter::Decimal);
         label->setBuddy(edit);
         controls->addWidget(label);
         controls->addWidget(edit);

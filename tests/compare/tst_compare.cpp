@@ -10,6 +10,7 @@
 #include "Context.h"
 #include "FakeDialogs.h"
 #include "Importer.h"
+#include "KeyTyping.h"
 #include "StatementDigest.h"
 #include "TestDatabase.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -153,6 +155,8 @@ private Q_SLOTS:
     void exitCodes_data();
     void exitCodes();
     void enterOnPayerOpensItsRecord();
+    void scratchDatabasesOfKilledRunsAreRemoved();
+    void thresholdBoxesTakeNumbersOnly();
 
 private:
     std::array<QString, 3> previousFiles() const;
@@ -525,6 +529,52 @@ void TestCompare::enterOnPayerOpensItsRecord()
     list->setCurrentIndex(list->model()->index(rowOf(u"Выбывший плательщик"_s), 0));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(asked.size(), 1);
+}
+
+void TestCompare::scratchDatabasesOfKilledRunsAreRemoved()
+{
+    // What a comparison killed midway leaves: its folder with its owner's number and a
+    // scratch database that may run to hundreds of megabytes.
+    QProcess gone;
+    gone.start(u"true"_s, {});
+    QVERIFY(gone.waitForFinished());
+    const QString left = QDir::tempPath() + u"/orbelon-compare-testdead"_s;
+    QVERIFY(QDir().mkpath(left));
+    {
+        QFile owner(left + u"/owner.pid"_s);
+        QVERIFY(owner.open(QIODevice::WriteOnly));
+        owner.write(QByteArray::number(gone.processId() > 0 ? gone.processId() : 999999));
+        QFile db(left + u"/compare.db"_s);
+        QVERIFY(db.open(QIODevice::WriteOnly));
+        db.write(QByteArray(4096, 'x'));
+    }
+    QString path;
+    {
+        Compare::MonthPair months;
+        QString error;
+        QVERIFY2(months.open(&error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(left));
+        // The run's own folder names this process as its owner.
+        for (const QString& name : QDir::temp().entryList({u"orbelon-compare-*"_s}, QDir::Dirs)) {
+            QFile owner(QDir::temp().filePath(name) + u"/owner.pid"_s);
+            if (owner.open(QIODevice::ReadOnly) &&
+                owner.readAll().toLongLong() == QCoreApplication::applicationPid())
+                path = QDir::temp().filePath(name);
+        }
+        QVERIFY(!path.isEmpty());
+    }
+    // The run's own folder goes with it.
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestCompare::thresholdBoxesTakeNumbersOnly()
+{
+    TCompare_Form window(m_t->db(), {117, u"Org"_s, QDate(2026, 12, 1), currentFiles()[0]});
+    auto* percent = window.findChild<QLineEdit*>(u"Percent_E"_s);
+    typeText(percent, u"аб5.5"_s);
+    // The letters are refused with a word, the point becomes the decimal comma.
+    QCOMPARE(percent->text(), u"5,5"_s);
+    QVERIFY(!m_dialogs->texts(FakeDialogs::Kind::Error).isEmpty());
 }
 
 QTEST_MAIN(TestCompare)
